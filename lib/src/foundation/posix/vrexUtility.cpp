@@ -1,0 +1,11 @@
+#include <vrex/VersionInfo.h>
+
+namespace {
+vrex::VersionInfo versionInfo = {"vrexUtility", "779", nullptr};
+}
+
+void vrexUtilityInit() {
+    vrex::VersionInfo::add(versionInfo);
+}
+
+void vrexUtilityDone() {}

@@ -1,0 +1,21 @@
+#include <vrex/VersionInfo.h>
+#include <vrex/Log.h>
+
+#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <locale>
+
+namespace {
+vrex::VersionInfo versionInfo = {"vrexSystem", "758:759", nullptr};
+}
+
+void vrexSystemInit() {
+    vrex::VersionInfo::add(versionInfo);
+    // Every conversion between a narrow name and a path's wide text is UTF-8.
+    std::locale utf8(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet);
+    boost::filesystem::path::imbue(utf8);
+    vrex::Log::init();
+}
+
+void vrexSystemDone() {}

@@ -1,0 +1,313 @@
+// Win32 file functions over POSIX descriptors.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FileHandle final : win32::HandleObject {
+    FileHandle(int fd, DWORD access);
+    ~FileHandle() override;
+
+    int fd;
+    DWORD access;  // GENERIC_READ and/or GENERIC_WRITE
+};
+
+// Live file handles, so that a handle of another kind, a closed one or a
+// made-up value fails with ERROR_INVALID_HANDLE instead of being followed.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<const win32::HandleObject*> handles;
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry();  // outlives every handle
+    return *instance;
+}
+
+FileHandle::FileHandle(int fd, DWORD access) : fd(fd), access(access) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.handles.insert(this);
+}
+
+FileHandle::~FileHandle() {
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.handles.erase(this);
+    }
+    // The descriptor is released whatever close() answers.
+    ::close(fd);
+}
+
+FileHandle* lookup(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.handles.count(handle) == 0)
+        return nullptr;
+    return static_cast<FileHandle*>(handle);
+}
+
+template <class R>
+R fail(DWORD code, R result) {
+    SetLastError(code);
+    return result;
+}
+
+template <class R>
+R failFromErrno(int err, R result) {
+    DWORD code = win32::errorFromErrno(err);
+    return fail(code != ERROR_SUCCESS ? code : static_cast<DWORD>(ERROR_INVALID_FUNCTION), result);
+}
+
+// Code points to UTF-8; false for a surrogate or a value beyond U+10FFFF.
+bool toUtf8(const wchar_t* text, std::string& out) {
+    for (; *text != L'\0'; ++text) {
+        uint32_t c = static_cast<uint32_t>(*text);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+// Linux answers ENOENT both for a missing file and for a missing folder on
+// the way; Windows tells them apart.
+DWORD missingFileError(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    std::string parent;
+    if (slash == std::string::npos)
+        parent = ".";
+    else if (slash == 0)
+        parent = "/";
+    else
+        parent = path.substr(0, slash);
+    struct stat info;
+    if (::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+thread_local win32::FileCallCounts callCounts = {0, 0, 0, 0};
+
+}  // namespace
+
+namespace win32 {
+FileCallCounts& fileCallCounts() { return callCounts; }
+}  // namespace win32
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                   LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
+                   DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
+    if (lpFileName == nullptr)
+        return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    std::string path;
+    if (!toUtf8(lpFileName, path))
+        return fail(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+    if (path.empty())
+        return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+
+    const bool read = (dwDesiredAccess & GENERIC_READ) != 0;
+    const bool write = (dwDesiredAccess & GENERIC_WRITE) != 0;
+    int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    bool reportExisting = false;
+    switch (dwCreationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; reportExisting = true; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; reportExisting = true; break;
+    case TRUNCATE_EXISTING:
+        // Windows requires write access to truncate.
+        if (!write)
+            return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+        flags |= O_TRUNC;
+        break;
+    default: return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    }
+    flags |= O_CLOEXEC;
+
+    struct stat info;
+    const bool existed = reportExisting && ::stat(path.c_str(), &info) == 0;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return fail(missingFileError(path), INVALID_HANDLE_VALUE);
+        return failFromErrno(err, INVALID_HANDLE_VALUE);
+    }
+    // Without backup semantics Windows refuses to open a folder.
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    }
+    HANDLE handle = new FileHandle(fd, dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesRead != nullptr)
+        *lpNumberOfBytesRead = 0;
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr ||
+        (lpBuffer == nullptr && nNumberOfBytesToRead != 0))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if ((file->access & GENERIC_READ) == 0)
+        return fail(ERROR_ACCESS_DENIED, FALSE);
+    ++callCounts.reads;
+    if (nNumberOfBytesToRead > callCounts.largestRead)
+        callCounts.largestRead = nNumberOfBytesToRead;
+    if (nNumberOfBytesToRead == 0)
+        return TRUE;
+    ssize_t count;
+    do {
+        count = ::read(file->fd, lpBuffer, nNumberOfBytesToRead);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return failFromErrno(errno, FALSE);
+    *lpNumberOfBytesRead = static_cast<DWORD>(count);
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten != nullptr)
+        *lpNumberOfBytesWritten = 0;
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
+        (lpBuffer == nullptr && nNumberOfBytesToWrite != 0))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if ((file->access & GENERIC_WRITE) == 0)
+        return fail(ERROR_ACCESS_DENIED, FALSE);
+    ++callCounts.writes;
+    if (nNumberOfBytesToWrite > callCounts.largestWrite)
+        callCounts.largestWrite = nNumberOfBytesToWrite;
+    if (nNumberOfBytesToWrite == 0)
+        return TRUE;
+    ssize_t count;
+    do {
+        count = ::write(file->fd, lpBuffer, nNumberOfBytesToWrite);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return failFromErrno(errno, FALSE);
+    *lpNumberOfBytesWritten = static_cast<DWORD>(count);
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                     DWORD dwMoveMethod) {
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
+    if (dwMoveMethod > FILE_END)
+        return fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+    int64_t distance = lDistanceToMove;
+    if (lpDistanceToMoveHigh != nullptr) {
+        const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+                              static_cast<uint32_t>(lDistanceToMove);
+        distance = static_cast<int64_t>(bits);
+    }
+    if (dwMoveMethod == FILE_BEGIN && distance < 0)
+        return fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+    const off_t previous = lpDistanceToMoveHigh == nullptr ? ::lseek(file->fd, 0, SEEK_CUR) : 0;
+    const off_t position = ::lseek(file->fd, distance, static_cast<int>(dwMoveMethod));
+    if (position < 0) {
+        const int err = errno;
+        // The method is valid, so EINVAL means a position before the start.
+        if (err == EINVAL)
+            return fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+        return failFromErrno(err, INVALID_SET_FILE_POINTER);
+    }
+    if (lpDistanceToMoveHigh == nullptr) {
+        // Without the high part the new position must fit 32 bits.
+        if (static_cast<uint64_t>(position) >= INVALID_SET_FILE_POINTER) {
+            ::lseek(file->fd, previous, SEEK_SET);
+            return fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+        }
+    } else {
+        *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<uint64_t>(position) >> 32);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(static_cast<uint64_t>(position));
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    if ((file->access & GENERIC_WRITE) == 0)
+        return fail(ERROR_ACCESS_DENIED, FALSE);
+    const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+    if (position < 0)
+        return failFromErrno(errno, FALSE);
+    int result;
+    do {
+        result = ::ftruncate(file->fd, position);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return failFromErrno(errno, FALSE);
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
+    struct stat info;
+    if (::fstat(file->fd, &info) != 0)
+        return failFromErrno(errno, INVALID_FILE_SIZE);
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (lpFileSizeHigh != nullptr)
+        *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+    FileHandle* file = lookup(hFile);
+    if (file == nullptr)
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    if ((file->access & GENERIC_WRITE) == 0)
+        return fail(ERROR_ACCESS_DENIED, FALSE);
+    if (::fsync(file->fd) != 0) {
+        const int err = errno;
+        // Devices and pipes have nothing to write through.
+        if (err == EINVAL || err == EROFS)
+            return TRUE;
+        return failFromErrno(err, FALSE);
+    }
+    return TRUE;
+}
