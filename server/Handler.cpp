@@ -1,0 +1,281 @@
+#include "Request.h"
+#include "Server.h"
+
+#include <vrex/Exception.h>
+#include <vrex/File.h>
+#include <vrex/Socket.h>
+#include <vrex/String.h>
+
+#include <boost/thread/lock_guard.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <vector>
+
+std::map<std::string, std::string> mimeTypes;
+std::string octetStream;
+boost::mutex mutex;
+ServerLimits serverLimits;
+
+void enterMimeTypes() {
+    mimeTypes[".htm"] = "text/html";
+    mimeTypes[".html"] = "text/html";
+    mimeTypes[".js"] = "text/javascript";
+    mimeTypes[".png"] = "image/png";
+    mimeTypes[".jpg"] = "image/jpeg";
+    mimeTypes[".ogg"] = "audio/ogg";
+    mimeTypes[".oga"] = "audio/ogg";
+    mimeTypes[".mp3"] = "audio/mpeg";
+    mimeTypes[".ogv"] = "video/ogg";
+    octetStream = "application/octet-stream";
+}
+
+const char* LineTooLong::what() const noexcept { return "line too long"; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The request must have arrived by then; checked byte by byte, so a client
+// that trickles its request cannot keep the thread beyond it.
+class RequestTimeout : public std::exception {
+public:
+    const char* what() const noexcept override { return "request timed out"; }
+};
+
+thread_local Clock::time_point requestDeadline = Clock::time_point::max();
+
+vrex::StringRef ref(const char* text) { return vrex::StringRef(text, std::char_traits<char>::length(text)); }
+
+void report(const std::string& line) {
+    boost::lock_guard<boost::mutex> lock(mutex);
+    std::cout << line << std::endl;
+}
+
+// Opens path for reading when it names a regular file. The check opens
+// without blocking (a FIFO would wait for a writer), and the file is then
+// opened through that very descriptor, so nothing can be swapped in between.
+vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd == -1)
+        vrex::File::throwException();
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) {
+        ::close(fd);
+        throw vrex::FileException(vrex::FileException::FileNotFound);
+    }
+    try {
+        vrex::Pointer<vrex::File> file =
+            vrex::File::open("/dev/fd/" + std::to_string(fd), vrex::File::Read);
+        ::close(fd);
+        return file;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+// One error answer: the status line, "Connection: close", the extra line if
+// any and the end of the header; no body.
+void sendError(vrex::Pointer<vrex::IODevice>& client, const char* status, const std::string& extra) {
+    write(client, ref(status));
+    write(client, ref("Connection: close\n"));
+    if (!extra.empty())
+        write(client, extra);
+    write(client, ref("\n"));
+}
+
+// Closes a connection whose request was not read to its end: ends the sending
+// side first and reads what is still coming for a while, so that the close
+// does not reset the connection before the client has read the answer.
+void closeUnread(vrex::Pointer<vrex::IODevice>& client) {
+    if (auto* socket = dynamic_cast<vrex::Socket*>(client.get())) {
+        try {
+            socket->shutdown();
+            char scrap[4096];
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+            for (int total = 0; total < (1 << 20) && Clock::now() < until;) {
+                const int got = socket->readData(scrap, sizeof(scrap));
+                if (got <= 0)
+                    break;
+                total += got;
+            }
+        } catch (const vrex::NetworkException&) {
+        }
+    }
+    client->close();
+}
+
+void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
+    vrex::DataReader reader(client, 1024);
+
+    std::string line;
+    try {
+        line = readLine(reader);
+    } catch (const LineTooLong&) {
+        report("error: request line too long");
+        sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
+        closeUnread(client);
+        return;
+    }
+    std::string name;
+    if (!request::parseRequestLine(line, name)) {
+        client->close();
+        return;
+    }
+
+    // Every header line is read before any answer goes out: a close with
+    // unread bytes would reset the connection and lose the answer.
+    std::vector<std::string> rangeLines;
+    bool tooLarge = false;
+    try {
+        for (int count = 0;; ++count) {
+            line = readLine(reader);
+            if (line.empty())
+                break;
+            if (count >= serverLimits.headerLines) {
+                tooLarge = true;
+                break;
+            }
+            if (line.compare(0, 6, "Range:") == 0)
+                rangeLines.push_back(line);
+        }
+    } catch (const LineTooLong&) {
+        tooLarge = true;
+    }
+    if (tooLarge) {
+        report("error: header fields too large");
+        sendError(client, "HTTP/1.1 431 Request Header Fields Too Large\n", std::string());
+        closeUnread(client);
+        return;
+    }
+    requestDeadline = Clock::time_point::max();
+
+    const request::PathStatus status = request::resolvePath(name, path);
+    if (status == request::PathStatus::BadEscape) {
+        report("error: bad request for " + request::quote(path));
+        sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
+        client->close();
+        return;
+    }
+    if (status == request::PathStatus::Refused)
+        throw vrex::FileException(vrex::FileException::FileNotFound);
+
+    vrex::Pointer<vrex::File> file = openRegularFile(path);
+    const long long size = file->getSize();
+
+    request::ByteRange range;
+    range.end = size;
+    for (const std::string& rangeLine : rangeLines)
+        request::applyRangeLine(rangeLine, range);
+    if (range.unsatisfiable()) {
+        report("error: range not satisfiable for " + request::quote(path));
+        sendError(client, "HTTP/1.1 416 Range Not Satisfiable\n",
+                  vrex::arg(ref("Content-Range: bytes */%0\n"), size));
+        file->close();
+        client->close();
+        return;
+    }
+
+    long long length = range.end - range.start;
+    const std::string extension = request::extensionOf(path);
+    const auto type = mimeTypes.find(extension);
+    const std::string& mimeType =
+        extension.empty() || type == mimeTypes.end() ? octetStream : type->second;
+
+    std::string console = request::quote(path) + " (";
+    if (range.ranged)
+        console += vrex::toString(range.start) + "-" + vrex::toString(range.end - 1) + "/";
+    console += vrex::toString(size) + ") " + mimeType;
+    report(console);
+
+    write(client, ref(range.ranged ? "HTTP/1.1 206 Partial Content\n" : "HTTP/1.1 200 OK\n"));
+    write(client, ref("Connection: close\n"));
+    write(client, ref("Accept-Ranges: bytes\n"));
+    write(client, vrex::arg(ref("Content-Length: %0\n"), length));
+    if (range.ranged)
+        write(client, vrex::arg(vrex::arg(vrex::arg(ref("Content-Range: bytes %0-%1/%2\n"), range.start),
+                                          range.end - 1),
+                                size));
+    write(client, vrex::arg(ref("Content-Type: %0\n"), mimeType));
+    write(client, ref("\n"));
+
+    // Past this point a failing file cannot become a 404 any more: the
+    // header is out, so the connection is only closed.
+    try {
+        file->setPosition(range.start, vrex::IODevice::Begin);
+        char piece[4096];
+        while (length > 0) {
+            if (file->getState() & vrex::IODevice::AtEnd)
+                break;
+            const unsigned long want = length < 4096 ? static_cast<unsigned long>(length) : 4096;
+            const int n = file->readData(piece, want);
+            write(client, vrex::StringRef(piece, static_cast<unsigned long>(n)));
+            length -= n;
+        }
+    } catch (const vrex::FileException& e) {
+        report(std::string("error: ") + e.what() + " for " + request::quote(path));
+        client->close();
+        return;
+    }
+    file->close();
+    client->close();
+}
+
+}  // namespace
+
+std::string readLine(vrex::DataReader& reader) {
+    std::string line;
+    for (;;) {
+        const char c = reader.readByte();
+        if (c == '\n')
+            break;
+        if (line.size() >= serverLimits.lineLength)
+            throw LineTooLong();
+        if (Clock::now() > requestDeadline)
+            throw RequestTimeout();
+        line += c;
+    }
+    return vrex::trim(line);
+}
+
+void write(vrex::Pointer<vrex::IODevice>& device, vrex::StringRef text) {
+    const char* data = text.data;
+    unsigned long left = text.length;
+    while (left > 0) {
+        const int sent = device->writeData(data, left);
+        if (sent <= 0)
+            throw vrex::NetworkException(vrex::NetworkException::NetworkError);
+        data += sent;
+        left -= static_cast<unsigned long>(sent);
+    }
+}
+
+void handleRequest(vrex::Pointer<vrex::IODevice> client) {
+    std::string path;
+    try {
+        if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get()))
+            socket->setTimeouts(serverLimits.receiveTimeout, serverLimits.sendTimeout);
+        requestDeadline = Clock::now() + std::chrono::milliseconds(serverLimits.requestTime);
+        serve(client, path);
+    } catch (const vrex::FileException& e) {
+        try {
+            report(std::string("error: ") + e.what() + " for " + request::quote(path));
+            sendError(client, "HTTP/1.1 404 Not Found\n", std::string());
+            client->close();
+        } catch (const std::exception& e) {
+            report(std::string("error: ") + e.what());
+        }
+    } catch (const std::exception& e) {
+        try {
+            report(std::string("error: ") + e.what());
+        } catch (const std::exception&) {
+        }
+    }
+}

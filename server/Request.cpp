@@ -1,0 +1,172 @@
+#include "Request.h"
+
+#include <vrex/String.h>
+
+#include <climits>
+
+namespace request {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isControl(unsigned char c) { return c < 32 || c == 127; }
+
+bool hasDotDotElement(const std::string& path) {
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type slash = path.find('/', begin);
+        const std::string::size_type end = slash == std::string::npos ? path.size() : slash;
+        if (path.compare(begin, end - begin, "..") == 0)
+            return true;
+        if (slash == std::string::npos)
+            return false;
+        begin = slash + 1;
+    }
+}
+
+// The long long a std::stringstream reads at the start of text (white space,
+// a sign, decimal figures); false when no figure comes or the value does not
+// fit.
+bool readNumber(const std::string& text, long long& value) {
+    std::string::size_type i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    // Accumulate as a negative number, which reaches LLONG_MIN as well.
+    long long result = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int figure = text[i] - '0';
+        if (result < (LLONG_MIN + figure) / 10)
+            return false;
+        result = result * 10 - figure;
+    }
+    if (!negative) {
+        if (result == LLONG_MIN)
+            return false;
+        result = -result;
+    }
+    value = result;
+    return true;
+}
+
+}  // namespace
+
+bool parseRequestLine(const std::string& line, std::string& name) {
+    if (line.compare(0, 4, "GET ") != 0)
+        return false;
+    const std::string rest = line.substr(4);
+    const std::string::size_type space = rest.find(' ');
+    if (space == std::string::npos || rest.empty() || rest[0] != '/')
+        return false;
+    name = vrex::substring(rest, 1, space);
+    return true;
+}
+
+PathStatus resolvePath(const std::string& name, std::string& path) {
+    const std::string::size_type query = name.find('?');
+    const std::string raw = name.substr(0, query);
+
+    path.clear();
+    PathStatus status = PathStatus::Ok;
+    for (std::string::size_type i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '%') {
+            path += raw[i];
+            continue;
+        }
+        const int high = i + 1 < raw.size() ? hexValue(raw[i + 1]) : -1;
+        const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            path += raw[i];
+            status = PathStatus::BadEscape;
+            continue;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (status != PathStatus::Ok)
+        return status;
+
+    if (path.empty())
+        path = "index.html";
+    for (char c : path) {
+        if (isControl(static_cast<unsigned char>(c)))
+            return PathStatus::Refused;
+    }
+    if (path[0] == '/' || hasDotDotElement(path))
+        return PathStatus::Refused;
+    return PathStatus::Ok;
+}
+
+void applyRangeLine(const std::string& line, ByteRange& range) {
+    if (line.size() < 6 || line.compare(0, 6, "Range:") != 0)
+        return;
+    const std::string::size_type npos = std::string::npos;
+    const std::string::size_type eq = line.find('=');
+    const std::string::size_type dash = line.find('-', eq == npos ? 0 : eq);
+    long long value = 0;
+
+    if (eq != npos && dash != eq + 1) {
+        // first-last or first-
+        const std::string::size_type firstEnd = dash == npos ? line.size() : dash;
+        if (!readNumber(line.substr(eq + 1, firstEnd - eq - 1), value))
+            range.malformed = true;
+        else
+            range.start = value;
+        if (dash != line.size() - 1) {
+            const std::string last = dash == npos ? line : line.substr(dash + 1);
+            if (!readNumber(last, value))
+                range.malformed = true;
+            else if (value < range.end)
+                range.end = value + 1;
+        }
+    } else {
+        // -suffix
+        const std::string suffix = dash == npos ? line : line.substr(dash + 1);
+        if (!readNumber(suffix, value) || value < 0)
+            range.malformed = true;
+        else
+            range.start = value >= range.end ? 0 : range.end - value;
+    }
+    range.ranged = true;
+}
+
+std::string extensionOf(const std::string& path) {
+    if (path.empty() || path.back() == '/')
+        return std::string();
+    const int slash = vrex::findRev(path, '/', static_cast<int>(path.size()));
+    const std::string element = path.substr(static_cast<std::string::size_type>(slash + 1));
+    if (element == "." || element == "..")
+        return std::string();
+    const int dot = vrex::findRev(element, '.', static_cast<int>(element.size()));
+    if (dot < 0)
+        return std::string();
+    return element.substr(static_cast<std::string::size_type>(dot));
+}
+
+std::string quote(const std::string& path) {
+    std::string text("\"");
+    for (char c : path) {
+        if (c == '"' || c == '&')
+            text += '&';
+        text += isControl(static_cast<unsigned char>(c)) ? '?' : c;
+    }
+    text += '"';
+    return text;
+}
+
+}  // namespace request

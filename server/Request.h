@@ -1,0 +1,46 @@
+// The pure steps of a request: the name out of the request line, the name
+// made into a path of the served folder, the byte range and the MIME type.
+// Each is a plain function of its inputs so that it can be checked alone.
+#pragma once
+
+#include <string>
+
+namespace request {
+
+// The name between "GET /" and the next space of a request line; false when
+// the line is not such a request.
+bool parseRequestLine(const std::string& line, std::string& name);
+
+enum class PathStatus {
+    Ok,          // path names something inside the served folder
+    BadEscape,   // a "%" not followed by two hex figures: 400
+    Refused      // absolute, a ".." element or a control byte: answered as missing
+};
+
+// Drops the query, decodes percent-escapes and checks the result; an empty
+// name becomes "index.html". path is set in every case (for the console).
+PathStatus resolvePath(const std::string& name, std::string& path);
+
+// The range of bytes [start, end) an answer carries.
+struct ByteRange {
+    long long start = 0;
+    long long end = 0;
+    bool ranged = false;     // a "Range:" line was applied: 206
+    bool malformed = false;  // a number was missing or did not fit
+    // ranged and no byte can be sent: 416.
+    bool unsatisfiable() const { return ranged && (malformed || start >= end); }
+};
+
+// Applies one header line to range when it begins with "Range:"; other lines
+// leave it alone. range.end starts at the size of the file.
+void applyRangeLine(const std::string& line, ByteRange& range);
+
+// The extension of the last "/"-element of path, dot included; empty when
+// there is none.
+std::string extensionOf(const std::string& path);
+
+// path between double quotes, each '"' and '&' preceded by '&'; a control
+// byte is written as '?' so that no name can reach the terminal raw.
+std::string quote(const std::string& path);
+
+}  // namespace request
