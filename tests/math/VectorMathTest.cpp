@@ -152,6 +152,14 @@ TEST(InverseMatrix, IdentityTranslationAndSingular) {
   const Matrix4 expected = translationMatrix(Vec3{-1.5f, 2.25f, -1e3f});
   for (int e = 0; e < 16; ++e) EXPECT_EQ(back[e], expected[e]) << e;
 
+  // One reciprocal of the determinant, multiplied in: 169 x (1 / 2197), which
+  // differs in the last bit from 169 / 2197.
+  const Matrix4 thirteen = inverseMatrix(matrixFromTranslationShearScale(Vec3{0, 0, 0}, Vec3{0, 0, 0}, Vec3{13, 13, 13}));
+  const float reciprocal = 1 / 2197.0f;
+  EXPECT_EQ(thirteen[0], 169.0f * reciprocal);
+  EXPECT_NE(thirteen[0], 169.0f / 2197.0f);
+  EXPECT_EQ(thirteen[15], 2197.0f * reciprocal);
+
   // Singular: two equal columns, and the zero matrix. Nothing fails; every
   // element is infinite or NaN.
   Matrix4 singular = matrixFromColumns(Vec4{1, 2, 3, 4}, Vec4{1, 2, 3, 4}, Vec4{0, 1, 0, 0}, Vec4{0, 0, 0, 1});
@@ -284,7 +292,7 @@ TEST(Quaternions, HalfAngleAtan2Branches) {
   struct Case {
     float a, b, c, d, expected;
   } cases[] = {
-      {0.6f, 0.8f, 0.0f, 0.0f, 2 * std::atan2(0.6f, 0.8f)},   // b d + a c = 0: second form
+      {0.6f, 0.8f, 0.8f, -0.6f, 2 * std::atan2(-0.2f, 1.4f)}, // b d + a c = 0: second form
       {0.3f, 0.4f, 0.5f, 0.2f, 2 * std::atan2(0.8f, 0.6f)},   // positive: 2 atan2(c + a, b + d)
       {0.3f, 0.4f, -0.5f, -0.2f, 2 * std::atan2(0.8f, 0.6f)}, // negative: 2 atan2(a - c, b - d)
       {0.0f, -1.0f, 0.0f, 0.0f, 2 * kPi},                     // atan2(0, -1) = pi
