@@ -31,8 +31,12 @@ unsigned long DataReader::readData(void* destination, unsigned long size) {
         return k;
 
     const unsigned long rest = size - k;
-    if (rest > buffer.size())
+    if (rest > buffer.size()) {
+        // The buffered bytes no longer lie just before the device's position:
+        // empty the buffer, so that no later move lands in them.
+        position = limit = 0;
         return k + static_cast<unsigned long>(device->readData(out + k, rest));
+    }
 
     const int got = device->readData(buffer.data(), buffer.size());
     limit = got;
