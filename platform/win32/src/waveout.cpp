@@ -33,14 +33,16 @@ std::mutex registryMutex;
 std::set<HWAVEOUT__*> devices;
 win32::WaveOutSink chosenSink = win32::WaveOutSink::Automatic;
 WaveOutClock* chosenClock = nullptr;
+std::vector<char>* chosenTap = nullptr;
 
 // Plays queued buffers in order at the nominal rate: a buffer starts at the
 // later of its submission and the previous buffer's end; the position is the
 // bytes of finished buffers plus the whole frames played of the current one.
 class NullSink : public HWAVEOUT__ {
 public:
-    NullSink(const WAVEFORMATEX& format, HANDLE event, WaveOutClock* clock, bool manual)
-        : HWAVEOUT__(format, event), clock(clock) {
+    NullSink(const WAVEFORMATEX& format, HANDLE event, WaveOutClock* clock, bool manual,
+             std::vector<char>* tap)
+        : HWAVEOUT__(format, event), clock(clock), tap(tap) {
         lastEnd = clock->now();
         if (!manual) {
             worker = std::thread([this] { run(); });
@@ -143,6 +145,10 @@ private:
             const Entry& entry = queue.front();
             finishedBytes += entry.frames * format.nBlockAlign;
             lastEnd = entry.end;
+            if (tap != nullptr) {
+                tap->insert(tap->end(), entry.header->lpData,
+                            entry.header->lpData + entry.frames * format.nBlockAlign);
+            }
             finish(entry.header);
             queue.pop_front();
             signal();
@@ -163,6 +169,7 @@ private:
     }
 
     WaveOutClock* const clock;
+    std::vector<char>* const tap;
     std::mutex mutex;
     std::condition_variable wake;
     std::thread worker;
@@ -192,9 +199,10 @@ bool validFormat(const WAVEFORMATEX& f) {
            f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
 }
 
-bool nullSinkByDefault() {
+// VREX_WAVEOUT: "null" or "none" override the automatic choice.
+const char* sinkOverride() {
     const char* value = std::getenv("VREX_WAVEOUT");
-    return value != nullptr && std::strcmp(value, "null") == 0;
+    return value != nullptr ? value : "";
 }
 
 HWAVEOUT__* lookUp(HWAVEOUT hwo) {
@@ -228,10 +236,11 @@ void ManualWaveOutClock::set(int64_t nanoseconds) {
     }
 }
 
-void setWaveOutSink(WaveOutSink sink, WaveOutClock* clock) {
+void setWaveOutSink(WaveOutSink sink, WaveOutClock* clock, std::vector<char>* played) {
     std::lock_guard<std::mutex> lock(registryMutex);
     chosenSink = sink;
     chosenClock = clock;
+    chosenTap = played;
 }
 
 bool isNullWaveOut(HWAVEOUT hwo) {
@@ -266,18 +275,31 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT deviceId, LPCWAVEFORMATEX format, DWO
 
     win32::WaveOutSink sink;
     WaveOutClock* clock;
+    std::vector<char>* tap;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         sink = chosenSink;
         clock = chosenClock;
+        tap = chosenTap;
+    }
+    if (sink == win32::WaveOutSink::Automatic) {
+        if (std::strcmp(sinkOverride(), "null") == 0) {
+            sink = win32::WaveOutSink::Null;
+        } else if (std::strcmp(sinkOverride(), "none") == 0) {
+            sink = win32::WaveOutSink::None;
+        }
+    }
+    if (sink == win32::WaveOutSink::None) {
+        return MMSYSERR_NODRIVER;
     }
     HWAVEOUT__* device = nullptr;
-    if (sink == win32::WaveOutSink::Automatic && clock == nullptr && !nullSinkByDefault()) {
+    if (sink == win32::WaveOutSink::Automatic && clock == nullptr) {
         device = win32::openAlsaWaveOut(*format, event);
     }
     if (device == nullptr) {
         bool manual = dynamic_cast<win32::ManualWaveOutClock*>(clock) != nullptr;
-        device = new NullSink(*format, event, clock != nullptr ? clock : &monotonicClock, manual);
+        device = new NullSink(*format, event, clock != nullptr ? clock : &monotonicClock, manual,
+                              tap);
     }
     {
         std::lock_guard<std::mutex> lock(registryMutex);

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 typedef UINT MMRESULT;
 
@@ -137,12 +138,17 @@ private:
 enum class WaveOutSink {
     Automatic,  // ALSA when a PCM device opens, else the null sink on CLOCK_MONOTONIC
     Null,       // always the null sink
+    None,       // no output device: waveOutOpen fails with MMSYSERR_NODRIVER
 };
 
 // Chooses the back-end of devices opened from now on; clock times the null sink
-// (null: CLOCK_MONOTONIC). The environment variable VREX_WAVEOUT=null makes the
-// null sink the default of Automatic.
-void setWaveOutSink(WaveOutSink sink, WaveOutClock* clock = nullptr);
+// (null: CLOCK_MONOTONIC). When `played` is set, the null sink appends to it
+// the bytes of every buffer it finishes, in order (the caller keeps it alive
+// and reads it only while no device on it plays). The environment variable
+// VREX_WAVEOUT=null makes the null sink the default of Automatic, "none"
+// makes Automatic open no device.
+void setWaveOutSink(WaveOutSink sink, WaveOutClock* clock = nullptr,
+                    std::vector<char>* played = nullptr);
 
 // True when the device plays over the null sink.
 bool isNullWaveOut(HWAVEOUT hwo);

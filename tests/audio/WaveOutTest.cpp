@@ -1,0 +1,344 @@
+// The wave-out device over the null sink, timed by a manual clock: buffers,
+// ring order, position, underrun, flush, close, the event and the 32-bit
+// byte counter wrap.
+#include <vrex/Audio.h>
+
+#include <mmsystem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int64_t ms = 1000000;  // clock ticks are nanoseconds
+
+// 16-bit stereo at 1000 frames a second: a frame is 4 bytes and lasts 1 ms.
+const vrex::AudioFormat slowStereo = {vrex::PCM16, 2, 1000};
+constexpr int bufferCount = 4;
+constexpr int bufferFrames = 100;
+
+// Bytes of `frames` frames that differ from frame to frame.
+std::vector<char> pattern(int frames, int first = 0) {
+    std::vector<char> bytes(static_cast<size_t>(frames) * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((first * 4 + i) * 7 + (first * 4 + i) / 251);
+    }
+    return bytes;
+}
+
+class NullSinkDevice : public ::testing::Test {
+protected:
+    void SetUp() override { win32::setWaveOutSink(win32::WaveOutSink::Null, &clock, &played); }
+    void TearDown() override { win32::setWaveOutSink(win32::WaveOutSink::Automatic); }
+
+    vrex::Pointer<vrex::AudioDevice> open() {
+        vrex::Pointer<vrex::AudioDevice> device =
+            vrex::AudioDevice::open(slowStereo, bufferCount, bufferFrames);
+        EXPECT_TRUE(device);
+        return device;
+    }
+
+    win32::ManualWaveOutClock clock{1000 * ms};
+    std::vector<char> played;
+};
+
+TEST_F(NullSinkDevice, OpensIdleWithEveryBufferFree) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open);
+    EXPECT_EQ(device->getTime(), 0.0);
+    EXPECT_EQ(device->getBufferFrames(), bufferFrames);
+    EXPECT_EQ(device->getWritableFrames(), bufferCount * bufferFrames);
+    vrex::AudioFormat format = device->getFormat();
+    EXPECT_EQ(format.sampleType, vrex::PCM16);
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.rate, 1000);
+    char byte;
+    EXPECT_EQ(device->readData(&byte, 1), 0);
+    EXPECT_EQ(device->wait(), 0) << "opening signals the event";
+    clock.advance(1000 * ms);
+    EXPECT_EQ(device->getTime(), 0.0) << "nothing written, nothing played";
+}
+
+TEST_F(NullSinkDevice, WriteTakesWholeFramesOnly) {
+    struct Case {
+        unsigned long bytes;
+        int taken;
+    };
+    const Case cases[] = {{0, 0}, {3, 0}, {4, 4}, {10, 8}, {399, 396}};
+    std::vector<char> data = pattern(200);
+    for (const Case& c : cases) {
+        vrex::Pointer<vrex::AudioDevice> device = open();
+        EXPECT_EQ(device->writeData(data.data(), c.bytes), c.taken) << c.bytes << " bytes";
+        EXPECT_EQ(device->getWritableFrames(), bufferCount * bufferFrames - c.taken / 4)
+            << c.bytes << " bytes";
+        EXPECT_EQ(device->getState(), vrex::IODevice::Open) << "no buffer is full yet";
+    }
+}
+
+TEST_F(NullSinkDevice, FullBufferIsSubmittedAndPlaysInRealTime) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    std::vector<char> data = pattern(bufferFrames);
+    ASSERT_EQ(device->writeData(data.data(), data.size()), 400);
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open | vrex::AudioDevice::Playing);
+    EXPECT_EQ(device->getWritableFrames(), (bufferCount - 1) * bufferFrames);
+    EXPECT_EQ(device->getTime(), 0.0);
+    clock.advance(37 * ms + ms / 2);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.037) << "whole frames only";
+    clock.advance(62 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.099);
+    EXPECT_EQ(device->getState() & vrex::AudioDevice::Playing, vrex::AudioDevice::Playing);
+    clock.advance(ms / 2);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.1);
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open);
+    EXPECT_EQ(played, data);
+}
+
+TEST_F(NullSinkDevice, BusyRingTakesNothingAndBuffersAreReusedOnlyWhenDone) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    const int totalFrames = 1234;
+    std::vector<char> data = pattern(totalFrames);
+    // More than the ring holds: every buffer is filled and submitted in order.
+    ASSERT_EQ(device->writeData(data.data(), data.size()), bufferCount * bufferFrames * 4);
+    EXPECT_EQ(device->getWritableFrames(), 0);
+    EXPECT_EQ(device->writeData(data.data(), 4), 0);
+    clock.advance(99 * ms);
+    EXPECT_EQ(device->getWritableFrames(), 0);
+    clock.advance(1 * ms);
+    EXPECT_EQ(device->getWritableFrames(), bufferFrames);
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open | vrex::AudioDevice::Playing)
+        << "the last submitted buffer still plays";
+
+    // Feed the rest in uneven pieces, as a frame loop would.
+    size_t offset = bufferCount * bufferFrames * 4;
+    int steps = 0;
+    while (offset < data.size()) {
+        size_t piece = std::min<size_t>(data.size() - offset, 4 * 77 + 2);
+        int written = device->writeData(data.data() + offset, piece);
+        EXPECT_EQ(written % 4, 0);
+        EXPECT_LE(written / 4, bufferCount * bufferFrames);
+        offset += static_cast<size_t>(written);
+        clock.advance(13 * ms);
+        ASSERT_LT(++steps, 1000);
+    }
+    device->flush();
+    clock.advance(2000 * ms);
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open);
+    // 1234 frames and the silence after them up to the 13th buffer's end.
+    EXPECT_DOUBLE_EQ(device->getTime(), 1.3);
+    ASSERT_EQ(played.size(), 1300u * 4);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + data.size(), played.end(),
+                            [](char c) { return c == 0; }));
+}
+
+TEST_F(NullSinkDevice, PositionStopsAtUnderrunAndTheNextBufferStartsWhenSubmitted) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    std::vector<char> data = pattern(3 * bufferFrames);
+    ASSERT_EQ(device->writeData(data.data(), 400), 400);
+    clock.advance(300 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.1);
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open);
+    ASSERT_EQ(device->writeData(data.data() + 400, 800), 800);
+    clock.advance(40 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.14);
+    clock.advance(100 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.24) << "queued buffers play back to back";
+    clock.advance(1000 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.3);
+    EXPECT_EQ(played, data);
+}
+
+TEST_F(NullSinkDevice, FlushPadsThePartlyFilledBufferWithSilence) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    device->flush();
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open) << "nothing to flush";
+    EXPECT_EQ(device->getWritableFrames(), bufferCount * bufferFrames);
+
+    std::vector<char> frame = pattern(1, 5);
+    ASSERT_EQ(device->writeData(frame.data(), 4), 4);
+    EXPECT_EQ(device->getWritableFrames(), bufferCount * bufferFrames - 1);
+    device->flush();
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open | vrex::AudioDevice::Playing);
+    EXPECT_EQ(device->getWritableFrames(), (bufferCount - 1) * bufferFrames);
+    clock.advance(100 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.1) << "the silence counts once played";
+
+    std::vector<char> data = pattern(bufferFrames);
+    ASSERT_EQ(device->writeData(data.data(), data.size()), 400);
+    clock.advance(50 * ms);
+    EXPECT_DOUBLE_EQ(device->getTime(), 0.15);
+    clock.advance(50 * ms);
+    ASSERT_EQ(played.size(), 800u);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), played.begin()));
+    EXPECT_TRUE(std::all_of(played.begin() + 4, played.begin() + 400, [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), played.begin() + 400));
+}
+
+TEST_F(NullSinkDevice, EventIsSignalledWhenABufferHasPlayed) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    ASSERT_EQ(device->wait(), 0);  // the open
+    std::vector<char> data = pattern(bufferFrames);
+    ASSERT_EQ(device->writeData(data.data(), data.size()), 400);
+    clock.advance(99 * ms);
+    clock.advance(1 * ms);
+    EXPECT_EQ(device->wait(), 0);
+    EXPECT_EQ(device->wait(), static_cast<int>(WAIT_TIMEOUT)) << "auto-reset: one wake per signal";
+}
+
+TEST_F(NullSinkDevice, CloseDropsQueuedSoundAndIsFinal) {
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    std::vector<char> data = pattern(2 * bufferFrames);
+    ASSERT_EQ(device->writeData(data.data(), data.size()), 800);
+    clock.advance(50 * ms);
+    device->close();
+    EXPECT_EQ(device->getState(), 0);
+    EXPECT_EQ(device->getTime(), -1.0);
+    EXPECT_EQ(device->getBufferFrames(), bufferFrames);
+    EXPECT_EQ(device->getFormat().rate, 1000);
+    device->close();
+    EXPECT_EQ(device->getState(), 0);
+    EXPECT_EQ(device->writeData(data.data(), data.size()), 0);
+    EXPECT_EQ(device->getWritableFrames(), 0);
+    device->flush();
+    clock.advance(1000 * ms);
+    EXPECT_TRUE(played.empty()) << "queued buffers are dropped, not played out";
+}
+
+TEST_F(NullSinkDevice, ReleasingAnOpenDeviceClosesIt) {
+    {
+        vrex::Pointer<vrex::AudioDevice> device = open();
+        std::vector<char> data = pattern(2 * bufferFrames);
+        ASSERT_EQ(device->writeData(data.data(), data.size()), 800);
+    }
+    clock.advance(1000 * ms);
+    EXPECT_TRUE(played.empty());
+    // A device opened afterwards starts from zero.
+    vrex::Pointer<vrex::AudioDevice> device = open();
+    EXPECT_EQ(device->getTime(), 0.0);
+}
+
+TEST_F(NullSinkDevice, TimeStaysRightAcrossTheByteCounterWrap) {
+    win32::setWaveOutSink(win32::WaveOutSink::Null, &clock);  // 4 GiB: no recording
+    // 64 float channels: 256 bytes a frame, 4 MiB a buffer; the device's byte
+    // counter wraps after 1024 buffers.
+    const vrex::AudioFormat wide = {vrex::Float32, 64, 1000};
+    const int frames = 16384;
+    vrex::Pointer<vrex::AudioDevice> device = vrex::AudioDevice::open(wide, 2, frames);
+    ASSERT_TRUE(device);
+    std::vector<char> data(static_cast<size_t>(frames) * 256, 1);
+    ASSERT_EQ(device->writeData(data.data(), data.size()), static_cast<int>(data.size()));
+    ASSERT_EQ(device->writeData(data.data(), data.size()), static_cast<int>(data.size()));
+    for (int64_t i = 1; i <= 1030; ++i) {
+        clock.advance(5000 * ms);
+        ASSERT_DOUBLE_EQ(device->getTime(), ((i - 1) * frames + 5000) / 1000.0) << "buffer " << i;
+        clock.advance((frames - 5000) * ms);
+        ASSERT_DOUBLE_EQ(device->getTime(), i * frames / 1000.0) << "buffer " << i;
+        ASSERT_EQ(device->writeData(data.data(), data.size()), static_cast<int>(data.size()))
+            << "buffer " << i;
+    }
+}
+
+TEST(AudioDeviceOpen, RefusesUnknownSampleTypesAndAbsentDevices) {
+    win32::ManualWaveOutClock clock;
+    win32::setWaveOutSink(win32::WaveOutSink::Null, &clock);
+    EXPECT_FALSE(vrex::AudioDevice::open({static_cast<vrex::SampleType>(3), 2, 44100}, 4, 4096));
+    EXPECT_FALSE(vrex::AudioDevice::open({static_cast<vrex::SampleType>(-1), 2, 44100}, 4, 4096));
+    EXPECT_FALSE(vrex::AudioDevice::open({vrex::PCM16, 0, 44100}, 4, 4096)) << "format refused";
+    EXPECT_TRUE(vrex::AudioDevice::open({vrex::PCM8, 1, 8000}, 1, 1));
+    EXPECT_TRUE(vrex::AudioDevice::open({vrex::Float32, 2, 48000}, 4, 4096));
+    win32::setWaveOutSink(win32::WaveOutSink::None);
+    EXPECT_FALSE(vrex::AudioDevice::open({vrex::PCM16, 2, 44100}, 4, 4096));
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
+// The stand-in itself: header flags and the event as the device's callers see them.
+TEST(WaveOutStandIn, HeaderFlagsFollowTheBuffer) {
+    win32::ManualWaveOutClock clock;
+    win32::setWaveOutSink(win32::WaveOutSink::Null, &clock);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 1000, 2000, 2, 16, 0};
+    HWAVEOUT waveOut = nullptr;
+    ASSERT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(event), 0,
+                          CALLBACK_EVENT),
+              static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_TRUE(win32::isNullWaveOut(waveOut));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    char samples[20] = {};
+    WAVEHDR header = {};
+    header.lpData = samples;
+    header.dwBufferLength = sizeof samples;
+    EXPECT_EQ(waveOutWrite(waveOut, &header, sizeof header), static_cast<MMRESULT>(WAVERR_UNPREPARED));
+    EXPECT_EQ(waveOutPrepareHeader(waveOut, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    header.dwFlags |= WHDR_DONE;
+    EXPECT_EQ(waveOutWrite(waveOut, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(header.dwFlags & WHDR_DONE, 0u) << "cleared before waveOutWrite returns";
+    EXPECT_EQ(waveOutWrite(waveOut, &header, sizeof header), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+    EXPECT_EQ(waveOutUnprepareHeader(waveOut, &header, sizeof header), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+    EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+
+    MMTIME time = {};
+    time.wType = TIME_BYTES;
+    clock.advance(4 * ms);
+    ASSERT_EQ(waveOutGetPosition(waveOut, &time, sizeof time), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(time.u.cb, 8u);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    clock.advance(6 * ms);
+    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    time.wType = TIME_SAMPLES;
+    ASSERT_EQ(waveOutGetPosition(waveOut, &time, sizeof time), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(time.u.sample, 10u);
+
+    // A reset returns queued buffers at once and starts the position again.
+    EXPECT_EQ(waveOutWrite(waveOut, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(waveOutReset(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    time.wType = TIME_BYTES;
+    ASSERT_EQ(waveOutGetPosition(waveOut, &time, sizeof time), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(time.u.cb, 0u);
+    EXPECT_EQ(waveOutUnprepareHeader(waveOut, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(header.dwFlags & WHDR_PREPARED, 0u);
+    EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(waveOutGetPosition(waveOut, &time, sizeof time), static_cast<MMRESULT>(MMSYSERR_INVALHANDLE));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "closing signals";
+    EXPECT_TRUE(CloseHandle(event));
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
+TEST(WaveOutStandIn, OpenRefusesBadFormatsAndFlags) {
+    win32::setWaveOutSink(win32::WaveOutSink::Null, nullptr);
+    HWAVEOUT waveOut = nullptr;
+    struct Case {
+        WAVEFORMATEX format;
+        MMRESULT result;
+    };
+    const Case cases[] = {
+        {{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0}, MMSYSERR_NOERROR},
+        {{WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 352800, 8, 32, 0}, MMSYSERR_NOERROR},
+        {{2, 2, 44100, 176400, 4, 16, 0}, WAVERR_BADFORMAT},
+        {{WAVE_FORMAT_PCM, 2, 44100, 176400, 3, 16, 0}, WAVERR_BADFORMAT},
+        {{WAVE_FORMAT_PCM, 2, 44100, 1, 4, 16, 0}, WAVERR_BADFORMAT},
+        {{WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0}, WAVERR_BADFORMAT},
+        {{WAVE_FORMAT_PCM, 2, 0, 0, 4, 16, 0}, WAVERR_BADFORMAT},
+        {{WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 176400, 4, 16, 0}, WAVERR_BADFORMAT},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &c.format, 0, 0, CALLBACK_NULL), c.result)
+            << "case " << index;
+        if (c.result == MMSYSERR_NOERROR) {
+            EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        }
+        ++index;
+    }
+    EXPECT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &cases[0].format, 0, 0, CALLBACK_EVENT),
+              static_cast<MMRESULT>(MMSYSERR_INVALPARAM)) << "CALLBACK_EVENT without an event";
+    EXPECT_EQ(waveOutOpen(&waveOut, 7, &cases[0].format, 0, 0, CALLBACK_NULL),
+              static_cast<MMRESULT>(MMSYSERR_BADDEVICEID));
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
+}  // namespace
