@@ -22,7 +22,11 @@ struct WindowFlags {
     };
 };
 
-// Codes returned by pollEvent.
+// Codes returned by pollEvent. (X11 headers define a macro None; this header
+// parses after them, but code naming DisplayEvent::None must include them
+// after it and #undef None.)
+#pragma push_macro("None")
+#undef None
 struct DisplayEvent {
     enum Code {
         None = 0,  // nothing queued
@@ -37,6 +41,7 @@ struct DisplayEvent {
         MouseWheel = 9,
     };
 };
+#pragma pop_macro("None")
 
 struct WindowSize {
     int width;

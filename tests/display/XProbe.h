@@ -1,0 +1,162 @@
+// A second X client for the display tests: looks at windows from outside,
+// types through XTest and presses the close button the way a window manager
+// does (a WM_DELETE_WINDOW client message).
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+class XProbe {
+public:
+    XProbe() : display(XOpenDisplay(nullptr)) {}
+    ~XProbe() {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    Display* display;
+
+    int screenWidth() const { return DisplayWidth(display, DefaultScreen(display)); }
+    int screenHeight() const { return DisplayHeight(display, DefaultScreen(display)); }
+
+    struct Geometry {
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0;
+        bool viewable = false;
+    };
+    Geometry geometry(Window window) {
+        Geometry g;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes)) {
+            g.x = attributes.x;
+            g.y = attributes.y;
+            g.width = static_cast<unsigned>(attributes.width);
+            g.height = static_cast<unsigned>(attributes.height);
+            g.viewable = attributes.map_state == IsViewable;
+        }
+        return g;
+    }
+
+    // WM_CLASS as "instance/class".
+    std::string windowClass(Window window) {
+        XClassHint hint{};
+        std::string result;
+        if (XGetClassHint(display, window, &hint)) {
+            result = std::string(hint.res_name) + "/" + hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return result;
+    }
+
+    std::string utf8Property(Window window, const char* name) {
+        Atom property = XInternAtom(display, name, False);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string result;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            result.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return result;
+    }
+
+    // Top-level windows whose WM_CLASS class is className.
+    std::vector<Window> findWindows(const std::string& className) {
+        std::vector<Window> found;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                std::string c = windowClass(children[i]);
+                size_t slash = c.find('/');
+                if (slash != std::string::npos && c.substr(slash + 1) == className)
+                    found.push_back(children[i]);
+            }
+            if (children != nullptr)
+                XFree(children);
+        }
+        return found;
+    }
+
+    // Waits up to timeout for a viewable top-level window of className.
+    Window waitForWindow(const std::string& className, std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            for (Window w : findWindows(className))
+                if (geometry(w).viewable)
+                    return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    void key(KeySym sym, bool press) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), press, CurrentTime);
+        XSync(display, False);
+    }
+    void tap(KeySym sym) {
+        key(sym, true);
+        key(sym, false);
+    }
+    void moveMouse(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XSync(display, False);
+    }
+    void button(unsigned button, bool press) {
+        XTestFakeButtonEvent(display, button, press, CurrentTime);
+        XSync(display, False);
+    }
+
+    // What a window manager sends when the close button is pressed.
+    void pressCloseButton(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XSync(display, False);
+    }
+
+    // The pixel at (x, y) of the window as the server shows it, 0xRRGGBB.
+    uint32_t pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0xFFFFFFFF;
+        uint32_t value = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
+    // True when the cursor the server shows now has no visible pixel.
+    bool cursorInvisible() {
+        XFixesCursorImage* image = XFixesGetCursorImage(display);
+        if (image == nullptr)
+            return false;
+        bool invisible = true;
+        for (unsigned long i = 0; i < static_cast<unsigned long>(image->width) * image->height; ++i)
+            if ((image->pixels[i] >> 24) != 0)
+                invisible = false;
+        XFree(image);
+        return invisible;
+    }
+};

@@ -1,0 +1,135 @@
+// The production binary end to end under a private Xvfb: its window, its
+// black frames, and its two ways out (Escape and the close button), each with
+// exit code 0.
+#include <gtest/gtest.h>
+
+#include "XProbe.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class Production {
+public:
+    explicit Production(std::vector<std::string> args) {
+        char folder[] = "/tmp/vrex-production-XXXXXX";
+        if (mkdtemp(folder) != nullptr)
+            workFolder = folder;
+        std::vector<char*> argv;
+        args.insert(args.begin(), TORVELQUINDE_PATH);
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+        if (posix_spawn(&pid, TORVELQUINDE_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Production() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!workFolder.empty())
+            rmdir(workFolder.c_str());
+    }
+
+    // The exit status, or -1 when it has not ended within the timeout.
+    int waitForExit(std::chrono::milliseconds timeout = 10s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    bool running() {
+        int status;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    pid_t pid = -1;
+
+private:
+    bool exited = false;
+    std::string workFolder;
+};
+
+class ProductionRun : public ::testing::Test {
+protected:
+    XProbe probe;
+};
+
+TEST_F(ProductionRun, WindowedEndsOnEscapeWithExitCode0) {
+    Production run({"-w", "320", "-h", "240"});
+    ASSERT_GT(run.pid, 0);
+    Window window = probe.waitForWindow("Vrex", 10s);
+    ASSERT_NE(window, 0u);
+    XProbe::Geometry g = probe.geometry(window);
+    EXPECT_EQ(g.width, 320u);
+    EXPECT_EQ(g.height, 240u);
+    EXPECT_EQ(probe.utf8Property(window, "_NET_WM_NAME"), "Vrex Engine");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(probe.pixel(window, 160, 120), 0x000000u);
+    EXPECT_TRUE(run.running());
+
+    probe.tap(XK_Escape);
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_TRUE(probe.findWindows("Vrex").empty());
+}
+
+TEST_F(ProductionRun, CloseButtonEndsItWithExitCode0) {
+    Production run({"-w", "200", "-h", "100"});
+    Window window = probe.waitForWindow("Vrex", 10s);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(100ms);
+    probe.pressCloseButton(window);
+    EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST_F(ProductionRun, WithoutOptionsItIsFullScreenWithTheCursorHidden) {
+    Production run({"-w", "640"});  // one option alone: full screen
+    Window window = probe.waitForWindow("Vrex", 10s);
+    ASSERT_NE(window, 0u);
+    XProbe::Geometry g = probe.geometry(window);
+    EXPECT_EQ(static_cast<int>(g.width), probe.screenWidth());
+    EXPECT_EQ(static_cast<int>(g.height), probe.screenHeight());
+    probe.moveMouse(probe.screenWidth() / 2, probe.screenHeight() / 2);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(probe.cursorInvisible());
+    EXPECT_EQ(probe.pixel(window, 5, 5), 0x000000u);
+    probe.tap(XK_Escape);
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(probe.cursorInvisible());
+}
+
+TEST_F(ProductionRun, WithoutAnXServerItShowsTheWarningAndExitsWith0) {
+    // A display that does not exist: no window, the message box, exit code 0.
+    std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    Production run({});
+    EXPECT_EQ(run.waitForExit(), 0);
+    setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// The window, its GL context, entry points, input and the shader helpers,
+// under a private Xvfb, looked at from a second X client.
+#include "DisplayInternal.h"
+
+#include <vrex/Display.h>
+#include <vrex/Log.h>
+#include <vrex/OpenGL/GLWrapper>
+#include <vrex/VersionInfo.h>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "XProbe.h"
+
+#include <GL/glx.h>
+#undef None  // X's; DisplayEvent::None is meant below
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vrex::DisplayEvent;
+using vrex::WindowFlags;
+using namespace std::chrono_literals;
+
+namespace {
+
+const vrex::StringRef title("Vrex Engine", 11);
+
+// Polls until `code` comes out or the time is up; returns every event seen.
+std::vector<int> pollUntil(int code, std::chrono::milliseconds timeout = 3000ms) {
+    std::vector<int> seen;
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int event = vrex::pollEvent();
+        if (event == DisplayEvent::None) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        seen.push_back(event);
+        if (event == code)
+            break;
+    }
+    return seen;
+}
+
+// Takes every queued event and character (and any quit) for a short while.
+void drain() {
+    auto end = std::chrono::steady_clock::now() + 100ms;
+    while (std::chrono::steady_clock::now() < end) {
+        if (vrex::pollEvent() == DisplayEvent::None)
+            std::this_thread::sleep_for(1ms);
+    }
+    char c;
+    while (vrex::readChars(&c, 1) == 1) {
+    }
+}
+
+bool contains(const std::vector<int>& events, int code) {
+    return std::find(events.begin(), events.end(), code) != events.end();
+}
+
+class DisplayWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        vrexUtilityInit();
+        vrexSystemInit();
+        vrexOpenGLInit();
+        vrexDisplayInit();
+    }
+    void TearDown() override {
+        vrex::destroyWindow();
+        win32::setWglOffer(win32::WglOffer());
+        drain();
+    }
+    // Normalises the cursor count to 0 (shown) before a test that counts on it.
+    static void resetCursorCount() {
+        while (ShowCursor(FALSE) >= 0) {
+        }
+        while (ShowCursor(TRUE) < 0) {
+        }
+    }
+    ::Window xWindow() { return win32::xWindowOf(vrex::display::windowHandle()); }
+
+    XProbe probe;
+};
+
+TEST_F(DisplayWindow, WindowedHasItsClientSizeClassAndTitle) {
+    ASSERT_NE(probe.display, nullptr);
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    EXPECT_EQ(vrex::getWindowSize().width, 320);
+    EXPECT_EQ(vrex::getWindowSize().height, 240);
+    XProbe::Geometry g = probe.geometry(xWindow());
+    EXPECT_EQ(g.width, 320u);
+    EXPECT_EQ(g.height, 240u);
+    EXPECT_TRUE(g.viewable);
+    EXPECT_EQ(probe.windowClass(xWindow()), "Vrex/Vrex");
+    EXPECT_EQ(probe.utf8Property(xWindow(), "_NET_WM_NAME"), "Vrex Engine");
+    EXPECT_EQ(probe.utf8Property(xWindow(), "WM_NAME"), "Vrex Engine");
+    EXPECT_FALSE(vrex::display::inputState().fullScreen);
+
+    // The size message sent while creating queued Resize; showing activated it.
+    std::vector<int> events = pollUntil(DisplayEvent::Activate, 500ms);
+    EXPECT_TRUE(contains(events, DisplayEvent::Resize));
+    EXPECT_TRUE(contains(events, DisplayEvent::Activate));
+    EXPECT_EQ(vrex::display::inputState().windowState, 0);
+
+    Window focus;
+    int revert;
+    XGetInputFocus(probe.display, &focus, &revert);
+    EXPECT_EQ(focus, xWindow());
+}
+
+TEST_F(DisplayWindow, TitleIsUtf8) {
+    ASSERT_TRUE(vrex::createWindow(vrex::StringRef("T\xc3\xb8rvel \xe2\x9c\x93", 12),
+                                   WindowFlags::Windowed, 64, 48));
+    EXPECT_EQ(probe.utf8Property(xWindow(), "_NET_WM_NAME"), "T\xc3\xb8rvel \xe2\x9c\x93");
+}
+
+TEST_F(DisplayWindow, FullScreenCoversTheScreenAndHidesTheCursor) {
+    resetCursorCount();
+    ASSERT_TRUE(vrex::createWindow(title, 0, 320, 240));
+    EXPECT_EQ(vrex::getWindowSize().width, probe.screenWidth());
+    EXPECT_EQ(vrex::getWindowSize().height, probe.screenHeight());
+    XProbe::Geometry g = probe.geometry(xWindow());
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(static_cast<int>(g.width), probe.screenWidth());
+    EXPECT_EQ(static_cast<int>(g.height), probe.screenHeight());
+    EXPECT_TRUE(vrex::display::inputState().fullScreen);
+    probe.moveMouse(probe.screenWidth() / 2, probe.screenHeight() / 2);
+    EXPECT_TRUE(probe.cursorInvisible());
+
+    vrex::destroyWindow();
+    EXPECT_FALSE(probe.cursorInvisible());
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    ShowCursor(FALSE);
+}
+
+TEST_F(DisplayWindow, FullScreenWithVisibleCursorKeepsIt) {
+    resetCursorCount();
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::VisibleCursor, 0, 0));
+    probe.moveMouse(10, 10);
+    EXPECT_FALSE(probe.cursorInvisible());
+}
+
+TEST_F(DisplayWindow, DisplayChangeResizesTheFullScreenWindow) {
+    ASSERT_TRUE(vrex::createWindow(title, 0, 0, 0));
+    SendMessageA(vrex::display::windowHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 300));
+    EXPECT_EQ(vrex::getWindowSize().width, 400);
+    EXPECT_EQ(vrex::getWindowSize().height, 300);
+    EXPECT_EQ(vrex::display::inputState().desktopWidth, 400);
+    XProbe::Geometry g = probe.geometry(xWindow());
+    EXPECT_EQ(g.width, 400u);
+    EXPECT_EQ(g.height, 300u);
+}
+
+TEST_F(DisplayWindow, DisplayChangeLeavesTheWindowedFormAlone) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 200, 100));
+    SendMessageA(vrex::display::windowHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 300));
+    EXPECT_EQ(vrex::getWindowSize().width, 200);
+    EXPECT_EQ(probe.geometry(xWindow()).width, 200u);
+}
+
+TEST_F(DisplayWindow, ClearedColourReachesTheScreen) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    glViewport(0, 0, 320, 240);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    unsigned char rgba[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[1], 255);
+    EXPECT_EQ(rgba[2], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // After the swap, what the X server shows, read by the other client.
+    vrex::swapBuffers();
+    glFinish();
+    EXPECT_EQ(probe.pixel(xWindow(), 0, 0), 0x00FF00u);
+    EXPECT_EQ(probe.pixel(xWindow(), 319, 239), 0x00FF00u);
+
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    glFinish();
+    EXPECT_EQ(probe.pixel(xWindow(), 100, 100), 0xFF00FFu);
+}
+
+TEST_F(DisplayWindow, ContextIsLegacyAndAllEntryPointsAreLoaded) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_NE(version.find("Compatibility"), std::string::npos) << version;
+    for (int i = 0; i < vrex::gl::entryPointCount; ++i) {
+        const char* name = vrex::gl::entryPointNames[i];
+        SCOPED_TRACE(name);
+        void (*loaded)() = vrex::gl::entryPointAddress(i);
+        EXPECT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded, glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    }
+    EXPECT_EQ(vrex::gl::entryPointAddress(vrex::gl::entryPointCount), nullptr);
+    // Called through the mapped names.
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    EXPECT_NE(buffer, 0u);
+    glDeleteBuffers(1, &buffer);
+}
+
+TEST_F(DisplayWindow, ProcAddressesOnlyForWhatTheContextHas) {
+    EXPECT_EQ(wglGetProcAddress("glGenBuffers"), nullptr);  // no context yet
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    EXPECT_NE(wglGetProcAddress("glGenBuffers"), nullptr);
+    EXPECT_NE(wglGetProcAddress("wglChoosePixelFormatARB"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("glMadeUpFunctionXYZ"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("glClear"), nullptr);  // OpenGL 1.1: linked directly
+    EXPECT_EQ(GetLastError(), 127u);
+}
+
+// Which multisample format createWindow ends with for what the driver offers.
+struct OfferCase {
+    const char* name;
+    win32::WglOffer offer;
+    int samples;  // expected GL_SAMPLES; -1: 2 when the server has a 2x format
+};
+
+bool serverHasTwoSampleFormat() {
+    Display* dpy = XOpenDisplay(nullptr);
+    int count = 0;
+    bool found = false;
+    GLXFBConfig* configs = glXGetFBConfigs(dpy, DefaultScreen(dpy), &count);
+    for (int i = 0; i < count; ++i) {
+        int samples = 0;
+        glXGetFBConfigAttrib(dpy, configs[i], GLX_SAMPLES, &samples);
+        if (samples == 2)
+            found = true;
+    }
+    XFree(configs);
+    XCloseDisplay(dpy);
+    return found;
+}
+
+TEST_F(DisplayWindow, MultisampleChoiceFallsBackToTheFirstContext) {
+    const OfferCase cases[] = {
+        {"4x offered", {true, -1}, 4},
+        {"up to 3 samples", {true, 3}, -1},
+        {"no multisampling", {true, 0}, 0},
+        {"no wglChoosePixelFormatARB", {false, -1}, 0},
+    };
+    for (const OfferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        win32::setWglOffer(c.offer);
+        ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+        int expected = c.samples >= 0 ? c.samples : (serverHasTwoSampleFormat() ? 2 : 0);
+        GLint buffers = -1, samples = -1;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_EQ(samples, expected);
+        EXPECT_EQ(buffers, expected > 0 ? 1 : 0);
+        EXPECT_NE(wglGetCurrentContext(), nullptr);
+        EXPECT_NE(vrex::gl::entryPointAddress(0), nullptr);
+        // Still draws.
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        vrex::swapBuffers();
+        glFinish();
+        EXPECT_EQ(probe.pixel(xWindow(), 10, 10), 0xFFFFFFu);
+        vrex::destroyWindow();
+        EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    }
+}
+
+TEST_F(DisplayWindow, EscapeArrivesAsKeyDownKeyUpAndCharacter27) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    probe.tap(XK_Escape);
+    std::vector<int> events = pollUntil(DisplayEvent::KeyUp);
+    EXPECT_EQ(events, (std::vector<int>{DisplayEvent::KeyDown, DisplayEvent::KeyUp}));
+    char buffer[4] = {};
+    EXPECT_EQ(vrex::readChars(buffer, 4), 1);
+    EXPECT_EQ(buffer[0], 27);
+    EXPECT_EQ(vrex::display::inputState().keys[VK_ESCAPE], 0);
+}
+
+TEST_F(DisplayWindow, TypedTextArrivesInOrder) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    probe.tap(XK_h);
+    probe.key(XK_Shift_L, true);
+    probe.tap(XK_i);
+    probe.key(XK_Shift_L, false);
+    probe.tap(XK_Return);
+    std::string typed;
+    auto end = std::chrono::steady_clock::now() + 3s;
+    while (typed.size() < 3 && std::chrono::steady_clock::now() < end) {
+        vrex::pollEvent();
+        char c;
+        if (vrex::readChars(&c, 1) == 1)
+            typed += c;
+    }
+    EXPECT_EQ(typed, "hI\r");
+}
+
+TEST_F(DisplayWindow, CloseButtonArrivesAsQuitAfterQueuedEvents) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    probe.tap(XK_a);
+    probe.pressCloseButton(xWindow());
+    std::vector<int> events = pollUntil(DisplayEvent::Quit);
+    EXPECT_EQ(events, (std::vector<int>{DisplayEvent::KeyDown, DisplayEvent::KeyUp,
+                                        DisplayEvent::Quit}));
+    // The window is not destroyed by the close button.
+    EXPECT_TRUE(probe.geometry(xWindow()).viewable);
+}
+
+TEST_F(DisplayWindow, AltF4EndsInQuit) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    probe.key(XK_Alt_L, true);
+    probe.tap(XK_F4);
+    probe.key(XK_Alt_L, false);
+    std::vector<int> events = pollUntil(DisplayEvent::Quit);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), DisplayEvent::Quit);
+    EXPECT_FALSE(contains(events, DisplayEvent::KeyDown));  // system keys take the default path
+}
+
+TEST_F(DisplayWindow, MouseMovesButtonsAndWheel) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    // The client area sits inside the overlapped window's frame.
+    XProbe::Geometry g = probe.geometry(xWindow());
+    probe.moveMouse(g.x + 30, g.y + 40);
+    EXPECT_TRUE(contains(pollUntil(DisplayEvent::MouseMove), DisplayEvent::MouseMove));
+    EXPECT_EQ(vrex::display::inputState().mouseX, 30);
+    EXPECT_EQ(vrex::display::inputState().mouseY, 40);
+
+    probe.button(1, true);
+    EXPECT_TRUE(contains(pollUntil(DisplayEvent::MouseDown), DisplayEvent::MouseDown));
+    EXPECT_EQ(vrex::display::inputState().keys[VK_LBUTTON], 1);
+    probe.button(1, false);
+    EXPECT_TRUE(contains(pollUntil(DisplayEvent::MouseUp), DisplayEvent::MouseUp));
+    EXPECT_EQ(vrex::display::inputState().keys[VK_LBUTTON], 0);
+
+    int before = vrex::display::inputState().wheelSum;
+    probe.moveMouse(g.x + 50, g.y + 60);
+    probe.button(5, true);
+    probe.button(5, false);
+    EXPECT_TRUE(contains(pollUntil(DisplayEvent::MouseWheel), DisplayEvent::MouseWheel));
+    EXPECT_EQ(vrex::display::inputState().wheelSum, before - 120);
+    // The wheel's screen point came back in client coordinates.
+    EXPECT_EQ(vrex::display::inputState().mouseX, 50);
+    EXPECT_EQ(vrex::display::inputState().mouseY, 60);
+}
+
+TEST_F(DisplayWindow, ScreenSaverIsSwallowedAndOtherCommandsAreNot) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    EXPECT_EQ(SendMessageA(hwnd, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+    EXPECT_EQ(SendMessageA(hwnd, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
+    EXPECT_EQ(vrex::pollEvent(), DisplayEvent::None);
+    SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(pollUntil(DisplayEvent::Quit, 500ms).back(), DisplayEvent::Quit);
+}
+
+TEST_F(DisplayWindow, DestroyWindowIsSafeTwiceAndTheWindowGoes) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    ::Window x = xWindow();
+    vrex::destroyWindow();
+    vrex::destroyWindow();
+    EXPECT_EQ(vrex::display::windowHandle(), nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_TRUE(probe.findWindows("Vrex").empty());
+    (void)x;
+    // A second window in the same process works.
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 100, 50));
+    EXPECT_EQ(probe.geometry(xWindow()).width, 100u);
+}
+
+// Log messages written while a shader compiles.
+class Capture : public vrex::LogChannel {
+public:
+    struct Message {
+        std::string text;
+        int priority;
+        std::string file;
+        int line;
+    };
+    std::vector<Message> messages;
+    void write(const std::string& text, vrex::Log::Priority priority, const char* file,
+               int line) override {
+        messages.push_back({text, priority, file, line});
+    }
+};
+
+TEST_F(DisplayWindow, ShaderCompileFailureIsLoggedOnce) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    vrex::Pointer<Capture> capture(new Capture);
+    vrex::Log::addChannel(capture);
+
+    struct ShaderCase {
+        const char* name;
+        bool vertex;
+        const char* source;
+        bool compiles;
+        int line;
+    };
+    const ShaderCase cases[] = {
+        {"good vertex", true,
+         "attribute vec4 p; varying vec2 t; void main() { t = p.xy; gl_Position = p * 2.0; }",
+         true, 0},
+        {"good fragment", false, "uniform sampler2D s; varying vec2 t;\n"
+                                 "void main() { gl_FragColor = texture2D(s, t) * 0.5; }",
+         true, 0},
+        {"bad vertex", true, "void main() { gl_Position = vec4(1.0) +; }", false, 121},
+        {"bad fragment", false, "void main() { gl_FragColor = undefinedThing; }", false, 146},
+        // GLSL 1.10 has no implicit int-to-float conversion.
+        {"int literal", false, "void main() { gl_FragColor = vec4(1.0) * 2; }", false, 146},
+    };
+    for (const ShaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->messages.clear();
+        GLuint shader = c.vertex ? vrex::createVertexShader(c.source, c.name)
+                                 : vrex::createFragmentShader(c.source, c.name);
+        EXPECT_NE(shader, 0u);
+        GLint status = -1, type = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+        glGetShaderiv(shader, GL_SHADER_TYPE, &type);
+        EXPECT_EQ(type, c.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        EXPECT_EQ(status != 0, c.compiles);
+        if (c.compiles) {
+            EXPECT_TRUE(capture->messages.empty());
+        } else {
+            ASSERT_EQ(capture->messages.size(), 1u);
+            EXPECT_EQ(capture->messages[0].text, std::string("shader '") + c.name +
+                                                     "' failed to compile");
+            EXPECT_EQ(capture->messages[0].priority, 3);
+            EXPECT_EQ(capture->messages[0].file, "include/vrex/OpenGL/GLWrapper");
+            EXPECT_EQ(capture->messages[0].line, c.line);
+        }
+        glDeleteShader(shader);
+    }
+    vrex::Log::removeChannel(capture);
+}
+
+}  // namespace
