@@ -4,7 +4,9 @@
 
 // Every expression below keeps the order of its formula: with
 // -ffp-contract=off each operation rounds once to float, so the results are
-// the same on every build.
+// the same on every build. Functions that others reuse have a file-local
+// body, which the compiler can inline although the library is built
+// position-independent.
 
 namespace {
 
@@ -22,6 +24,23 @@ float component(const Vec4& v, int i) {
     default: return v.w;
   }
 }
+
+Vec4 crossProduct4(const Vec4& u, const Vec4& v, const Vec4& w) {
+  // 2x2 minors of the rows v and w, columns (i, j).
+  const float a01 = v.x * w.y - v.y * w.x;
+  const float a02 = v.x * w.z - v.z * w.x;
+  const float a03 = v.x * w.w - v.w * w.x;
+  const float a12 = v.y * w.z - v.z * w.y;
+  const float a13 = v.y * w.w - v.w * w.y;
+  const float a23 = v.z * w.w - v.w * w.z;
+  // Component i is the cofactor of e_i in det[e_i; u; v; w].
+  return Vec4{u.y * a23 - u.z * a13 + u.w * a12,
+              -(u.x * a23 - u.z * a03 + u.w * a02),
+              u.x * a13 - u.y * a03 + u.w * a01,
+              -(u.x * a12 - u.y * a02 + u.z * a01)};
+}
+
+Vec4 negated(const Vec4& v) { return Vec4{-v.x, -v.y, -v.z, -v.w}; }
 
 }  // namespace
 
@@ -86,25 +105,12 @@ Matrix4 multiplyMatrices(const Matrix4& a, const Matrix4& b) {
   return r;
 }
 
-Vec4 cross4(const Vec4& u, const Vec4& v, const Vec4& w) {
-  // 2x2 minors of the rows v and w, columns (i, j).
-  const float a01 = v.x * w.y - v.y * w.x;
-  const float a02 = v.x * w.z - v.z * w.x;
-  const float a03 = v.x * w.w - v.w * w.x;
-  const float a12 = v.y * w.z - v.z * w.y;
-  const float a13 = v.y * w.w - v.w * w.y;
-  const float a23 = v.z * w.w - v.w * w.z;
-  // Component i is the cofactor of e_i in det[e_i; u; v; w].
-  return Vec4{u.y * a23 - u.z * a13 + u.w * a12,
-              -(u.x * a23 - u.z * a03 + u.w * a02),
-              u.x * a13 - u.y * a03 + u.w * a01,
-              -(u.x * a12 - u.y * a02 + u.z * a01)};
-}
+Vec4 cross4(const Vec4& u, const Vec4& v, const Vec4& w) { return crossProduct4(u, v, w); }
 
 Matrix4 inverseMatrix(const Matrix4& m) {
   const Vec4 c0 = column(m, 0), c1 = column(m, 1), c2 = column(m, 2), c3 = column(m, 3);
-  const Vec4 rows[4] = {cross4(c1, c2, c3), negateVec4(cross4(c2, c3, c0)), cross4(c3, c0, c1),
-                        negateVec4(cross4(c0, c1, c2))};
+  const Vec4 rows[4] = {crossProduct4(c1, c2, c3), negated(crossProduct4(c2, c3, c0)), crossProduct4(c3, c0, c1),
+                        negated(crossProduct4(c0, c1, c2))};
   const float det = dot4(c0, rows[0]);
   const float reciprocal = 1 / det;
   Matrix4 r;
@@ -168,7 +174,7 @@ Vec3 lerpVec3(const Vec3& a, const Vec3& b, float t) {
 
 Vec4 addVec4(const Vec4& a, const Vec4& b) { return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 
-Vec4 negateVec4(const Vec4& v) { return Vec4{-v.x, -v.y, -v.z, -v.w}; }
+Vec4 negateVec4(const Vec4& v) { return negated(v); }
 
 Vec4 scaleVec4(const Vec4& v, float s) { return Vec4{v.x * s, v.y * s, v.z * s, v.w * s}; }
 
