@@ -9,25 +9,37 @@ std::atomic<long> newCalls{0};
 std::atomic<bool> counting{false};
 } // namespace
 
-void* operator new(std::size_t size)
+// Every unaligned form is replaced, so that each allocation and its release
+// meet the same pair of functions.
+namespace {
+
+void* allocate(std::size_t size) noexcept
 {
     if (counting.load(std::memory_order_relaxed))
         newCalls.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(size != 0 ? size : 1);
+    return std::malloc(size != 0 ? size : 1);
+}
+
+void* allocateOrThrow(std::size_t size)
+{
+    void* p = allocate(size);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
 }
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
+} // namespace
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace enginetest {
 

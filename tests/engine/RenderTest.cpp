@@ -389,6 +389,11 @@ TEST_F(RenderTest, SteadyStateEvaluateAndRenderAllocateNothing)
         engine.render(group, kView, kProjection, 0.0f);
     }
     EXPECT_EQ(stopCountingAllocations(), 0);
+
+    // The counter itself sees an allocation.
+    startCountingAllocations();
+    delete new int(1);
+    EXPECT_EQ(stopCountingAllocations(), 1);
     EXPECT_EQ(scripts[0].evaluations, 103);
 }
 
