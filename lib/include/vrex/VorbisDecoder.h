@@ -23,8 +23,10 @@ public:
     explicit VorbisDecoder(Pointer<File> source);
     ~VorbisDecoder() override;
 
-    // Fills the whole request unless the stream ends; a read that delivers
-    // nothing sets AtEnd. A hole in the stream throws DataCorrupt.
+    // Fills the request with whole frames unless the stream ends; a read
+    // that delivers nothing sets AtEnd. Room for less than one frame takes
+    // nothing and sets nothing. A hole in the stream throws DataCorrupt; a
+    // failing file throws IOError rather than passing for the end.
     int readData(void* buffer, unsigned long size) override;
     int writeData(const void* data, unsigned long size) override;
     // Also closes the file; AtEnd keeps its value.
@@ -51,6 +53,8 @@ private:
     OggVorbis_File vorbisFile;
     AudioFormat format;
     int flags;
+    // A callback met an exception since the last read began.
+    bool sourceFailed;
 };
 
 // Throws the exception of a negative libvorbisfile code; never returns.

@@ -31,6 +31,7 @@ size_t VorbisDecoder::vorbisRead(void* ptr, size_t size, size_t count, void* dec
         errno = 0;
         return static_cast<size_t>(n);
     } catch (...) {
+        static_cast<VorbisDecoder*>(decoder)->sourceFailed = true;
         return static_cast<size_t>(-1);
     }
 }
@@ -41,6 +42,7 @@ int VorbisDecoder::vorbisSeek(void* decoder, ogg_int64_t offset, int whence) {
             offset, static_cast<IODevice::PositionMode>(whence));
         return 0;
     } catch (...) {
+        static_cast<VorbisDecoder*>(decoder)->sourceFailed = true;
         return -1;
     }
 }
@@ -57,7 +59,7 @@ long VorbisDecoder::vorbisTell(void* decoder) {
 }
 
 VorbisDecoder::VorbisDecoder(Pointer<File> file)
-    : source(file), format{static_cast<SampleType>(-1), 0, 0}, flags(Open) {
+    : source(file), format{static_cast<SampleType>(-1), 0, 0}, flags(Open), sourceFailed(false) {
     ov_callbacks callbacks = {vorbisRead, vorbisSeek, vorbisClose, vorbisTell};
     int result = ov_open_callbacks(this, &vorbisFile, nullptr, 0, callbacks);
     if (result < 0) {
@@ -80,9 +82,15 @@ int VorbisDecoder::readData(void* buffer, unsigned long size) {
     if (size == 0) {
         return 0;
     }
+    // libvorbisfile delivers whole frames and refuses room for less than one.
+    const unsigned long frameBytes = static_cast<unsigned long>(format.channels) * 2;
+    if (size < frameBytes) {
+        return 0;
+    }
     char* to = static_cast<char*>(buffer);
     unsigned long delivered = 0;
-    while (delivered < size) {
+    sourceFailed = false;
+    while (size - delivered >= frameBytes) {
         int piece = static_cast<int>(std::min<unsigned long>(size - delivered, 1ul << 30));
         int section = 0;
         long n = ov_read(&vorbisFile, to + delivered, piece, 0, 2, 1, &section);
@@ -90,6 +98,11 @@ int VorbisDecoder::readData(void* buffer, unsigned long size) {
             throwVorbisError(static_cast<int>(n));
         }
         if (n == 0) {
+            // libvorbisfile ends the stream when a read fails while decoding.
+            if (sourceFailed) {
+                sourceFailed = false;
+                throwVorbisError(OV_EREAD);
+            }
             break;
         }
         delivered += static_cast<unsigned long>(n);
