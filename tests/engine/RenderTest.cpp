@@ -392,7 +392,8 @@ TEST_F(RenderTest, SteadyStateEvaluateAndRenderAllocateNothing)
 
     // The counter itself sees an allocation.
     startCountingAllocations();
-    delete new int(1);
+    int* volatile allocated = new int(1);
+    delete allocated;
     EXPECT_EQ(stopCountingAllocations(), 1);
     EXPECT_EQ(scripts[0].evaluations, 103);
 }
