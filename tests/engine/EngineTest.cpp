@@ -554,3 +554,21 @@ TEST_F(EngineTest, ThrowingLinkLeavesNoInstance)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EngineTest, ThrowingInitInstanceLeavesAFreeSlot)
+{
+    static ClassDesc throwing = boxClass();
+    throwing.initInstance = [](const void*, void*) { throw std::runtime_error("initInstance failed"); };
+    static const ContentDesc content = {kResources, 2, &throwing, 1, 48};
+    engine.addFile(vrex::Pointer<vrex::EngineFile>(new vrex::InlineFile(dir.write("t.dat", fileBytes), &content)));
+    engine.addFile(file);
+    engine.createGroup();
+    EXPECT_THROW(engine.createInstance(0, ref("Box"), 0), std::runtime_error);
+    EXPECT_TRUE(engine.groups[0]->instances.empty());
+    EXPECT_EQ(engine.createInstance(1, ref("Other"), 0), 0); // the slot is taken again
+    EXPECT_EQ(engine.instances.size(), 1u);
+}
+
+} // namespace
