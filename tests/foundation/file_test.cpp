@@ -139,7 +139,7 @@ TEST_F(FileTest, AccessDenied) {
     boost::filesystem::create_directory(dir / "locked");
     chmod((dir / "locked").c_str(), 0555);
     writeText(dir / "open.bin", "o");
-    chmod((dir / "open.bin").c_str(), 0644);
+    chmod((dir / "open.bin").c_str(), 0444);
     const struct {
         const char* name;
         int mode;
