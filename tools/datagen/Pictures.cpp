@@ -388,7 +388,7 @@ Canvas drawOverlay(int w, int h, int variant) {
                 double d = v - 0.72;
                 double grid = std::max(std::pow(0.5 + 0.5 * std::cos(2 * kPi * (x / (d + 0.02)) * 1.5), 40),
                                        std::pow(0.5 + 0.5 * std::cos(2 * kPi * (1 / (d + 0.02)) * 0.25), 40));
-                c = Colour{0.05, 0.0, 0.08} + Colour{1.0, 0.3, 0.8} * grid;
+                c = Colour{0.05, 0.0, 0.08} + Colour{1.0, 0.3, 0.8} * (grid * smoothstep(0.0, 0.1, d));
             }
             return c;
         });
