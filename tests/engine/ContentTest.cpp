@@ -124,8 +124,9 @@ TEST(TableSearch, FindsEveryMemberAndNoGap)
     for (int i = 0; i < count; ++i) {
         const std::string key = std::string(rows[i].name) + "\x01";
         ASSERT_LT(compareNames(rows[i].name, ref(key)), 0) << key;
-        if (i + 1 < count)
+        if (i + 1 < count) {
             ASSERT_GT(compareNames(rows[i + 1].name, ref(key)), 0) << key;
+        }
         EXPECT_EQ(findAttributeDesc(rows.data(), count, ref(key)), -1) << "after row " << i;
     }
 }
