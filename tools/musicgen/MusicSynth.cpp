@@ -254,7 +254,8 @@ std::vector<float> synthesise(double seconds) {
             break;
         }
         const Section& section = sectionOf(bar);
-        const Chord& chord = *(section.bridge ? bridgeProgression : mainProgression)[bar % 4];
+        const int step = bar % 4;
+        const Chord& chord = section.bridge ? *bridgeProgression[step] : *mainProgression[step];
         uint32_t seed = static_cast<uint32_t>(bar) * 64u;
 
         if (section.parts & Pad) {
