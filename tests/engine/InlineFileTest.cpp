@@ -158,6 +158,20 @@ TEST_F(InlineFileTest, ShortFileIsRefusedBeforeAnyInit)
     EXPECT_EQ(recorder().calls.size(), 10u); // five inits, five destroys
 }
 
+TEST_F(InlineFileTest, FileTooLargeForTheBufferIsRefused)
+{
+    // A sparse file one byte past the largest signed 32-bit size.
+    const auto path = dir.write("huge.dat", {});
+    boost::filesystem::resize_file(path, 0x80000000ull);
+    try {
+        vrex::InlineFile file(path, &kContent);
+        FAIL() << "no exception";
+    } catch (const vrex::DataException& e) {
+        EXPECT_EQ(e.reason, vrex::DataException::FormatNotSupported);
+    }
+    EXPECT_TRUE(recorder().calls.empty());
+}
+
 TEST_F(InlineFileTest, DirectoryIsRefused)
 {
     EXPECT_THROW(vrex::InlineFile(dir.path(), &kContent), vrex::FileException);
