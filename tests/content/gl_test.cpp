@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -339,6 +340,488 @@ TEST(ContentGL, AllProgramsCompileAndLinkWithTheirLocations) {
         glUseProgram(0);
         glDeleteProgram(b.program);
     }
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+void getVertexAttribiv(GLuint index, GLenum name, GLint* value) {
+    static auto f = glxFunction<PFNGLGETVERTEXATTRIBIVPROC>("glGetVertexAttribiv");
+    f(index, name, value);
+}
+
+// The material the test bind function makes current.
+struct TestMaterial {
+    Built built;
+    const ProgramDesc* desc;
+    Matrix4 projection;
+    Vec4 material[9];
+    GLuint textures[4];
+};
+
+TestMaterial* boundMaterial = nullptr;
+int bindCalls = 0;
+int otherUnbindCalls = 0;
+
+void testBind(void*) {
+    ++bindCalls;
+    const TestMaterial& m = *boundMaterial;
+    bindMaterialState(m.built.program, m.desc->attributeCount, m.built.projection, m.projection,
+                      m.built.material, m.material, m.desc->materialCount, m.textures,
+                      m.desc->samplerCount);
+}
+
+// Undoes any bind of the test materials: every unit cleared, unit 0 active.
+void testUnbind() {
+    for (int k = 3; k >= 0; --k) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + k));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    for (GLuint i = 0; i < 4; ++i)
+        glDisableVertexAttribArray(i);
+}
+
+void otherUnbind() {
+    ++otherUnbindCalls;
+    testUnbind();
+}
+
+// One vertex: position, vector A, vector B, texture coordinate.
+struct Vertex {
+    float p[3], a[3], b[3], uv[2];
+};
+
+// Buffers holding `lead` junk records, then the four vertices in the record
+// layout, and `indexLead` junk bytes before six indices of the given type.
+struct QuadBuffers {
+    QuadBuffers(const Vertex (&v)[4], int recordSize, GLenum indexType, int lead,
+                int indexLead) {
+        std::vector<unsigned char> bytes(size_t(recordSize) * size_t(lead + 4), 0xEE);
+        for (int i = 0; i < 4; ++i) {
+            float* out = reinterpret_cast<float*>(&bytes[size_t(recordSize) * size_t(lead + i)]);
+            std::copy(v[i].p, v[i].p + 3, out);
+            if (recordSize == 20) {
+                std::copy(v[i].uv, v[i].uv + 2, out + 3);
+                continue;
+            }
+            std::copy(v[i].a, v[i].a + 3, out + 3);
+            std::copy(v[i].b, v[i].b + 3, out + 6);
+            if (recordSize == 44)
+                std::copy(v[i].uv, v[i].uv + 2, out + 9);
+        }
+        vertexOffset = uint32_t(recordSize * lead);
+        std::vector<unsigned char> indices(size_t(indexLead), 0xFF);
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        for (int i : order) {
+            if (indexType == GL_UNSIGNED_BYTE) {
+                indices.push_back((unsigned char)i);
+            } else {
+                indices.push_back((unsigned char)i);
+                indices.push_back(0);
+            }
+        }
+        indexOffset = uint32_t(indexLead);
+        glGenBuffers(1, &vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~QuadBuffers() {
+        glDeleteBuffers(1, &vertexBuffer);
+        glDeleteBuffers(1, &indexBuffer);
+    }
+    GLuint vertexBuffer = 0, indexBuffer = 0;
+    uint32_t vertexOffset = 0, indexOffset = 0;
+};
+
+int recordSizeOf(const ProgramDesc& d) {
+    return d.attributeCount == 2 ? 20 : d.attributeCount == 3 ? 36 : 44;
+}
+
+ObjectDraw objectFor(const ProgramDesc& d, const QuadBuffers& q, GLenum indexType, bool cull) {
+    return ObjectDraw{testUnbind, testBind, d.rowColumns, recordSizeOf(d), q.vertexOffset,
+                      indexType, 6, q.indexOffset, cull};
+}
+
+struct Box {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+};
+
+// The pixels drawn over the grey background: the blending of
+// beginCoverage turns every fragment, whatever its colour, into 0.25.
+void beginCoverage() {
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE_MINUS_DST_COLOR);
+}
+
+Box coveredPixels() {
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_BLEND);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    std::vector<float> red(size_t(kSize) * kSize);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RED, GL_FLOAT, red.data());
+    Box box;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (red[size_t(y) * kSize + size_t(x)] < 0.4f) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+            }
+    return box;
+}
+
+const Vertex kQuad[4] = {
+    {{-0.5f, -0.3f, 0.0f}, {0, 1, 0}, {1, 0, 0}, {0, 0}},
+    {{0.7f, -0.3f, 0.0f}, {0, 1, 0}, {1, 0, 0}, {1, 0}},
+    {{0.7f, 0.4f, 0.0f}, {0, 1, 0}, {1, 0, 0}, {1, 1}},
+    {{-0.5f, 0.4f, 0.0f}, {0, 1, 0}, {1, 0, 0}, {0, 1}},
+};
+
+Matrix4 swapFirstColumns(const Matrix4& m) {
+    Matrix4 r = m;
+    for (int i = 0; i < 4; ++i)
+        std::swap(r.m[i], r.m[4 + i]);
+    return r;
+}
+
+// Each program's object rows, built by the draw helper from its row string,
+// put the quad where projection x view x world puts it: a row that holds the
+// wrong column moves or distorts it.
+TEST(ContentGL, ObjectRowsPlaceTheGeometry) {
+    const Matrix4 world = matrixFromTranslationRotation(
+        {0.1f, -0.2f, 0.3f}, quaternionFromEuler({0.2f, 0.35f, 0.1f}));
+    const Matrix4 view = matrixFromTranslationRotation(
+        {0.05f, 0.0f, -3.0f}, quaternionFromEuler({0.0f, 0.0f, 0.4f}));
+    const Matrix4 projection = perspectiveMatrix({1.5f, 1.8f}, {0.1f, -0.05f}, 0.5f, 10.0f);
+    // Where the quad should land, in window pixels.
+    float lowX = 1e9f, lowY = 1e9f, highX = -1e9f, highY = -1e9f;
+    Matrix4 pvw = multiplyMatrices(projection, multiplyMatrices(view, world));
+    for (const Vertex& v : kQuad) {
+        Vec4 clip = transformVec4(pvw, {v.p[0], v.p[1], v.p[2], 1.0f});
+        float x = (clip.x / clip.w + 1.0f) * 0.5f * kSize;
+        float y = (clip.y / clip.w + 1.0f) * 0.5f * kSize;
+        lowX = std::min(lowX, x), highX = std::max(highX, x);
+        lowY = std::min(lowY, y), highY = std::max(highY, y);
+    }
+    ASSERT_GT(highX - lowX, 20.0f);
+    for (const ProgramCase& c : allPrograms()) {
+        const ProgramDesc& d = *c.desc;
+        SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.material) + " " + d.name);
+        TestMaterial m{build(d), &d, projection, {}, {0, 0, 0, 0}};
+        // The road's "phong2" reads its block's projection columns as 1, 0, 2, 3.
+        if (std::string(c.cls) == "road" && c.material == 2)
+            m.projection = swapFirstColumns(projection);
+        boundMaterial = &m;
+        GLenum indexType = recordSizeOf(d) == 20 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+        QuadBuffers q(kQuad, recordSizeOf(d), indexType, 3, 6);
+        ObjectDraw object = objectFor(d, q, indexType, false);
+        DrawNode node{};
+        node.world = world;
+        beginCoverage();
+        UnbindFunc result =
+            drawObject(&node, otherUnbind, object, view, m.built.object, q.vertexBuffer,
+                       q.indexBuffer);
+        EXPECT_EQ(result, testUnbind);
+        Box box = coveredPixels();
+        EXPECT_NEAR(box.minX, lowX, 1.5f);
+        EXPECT_NEAR(box.maxX + 1, highX, 1.5f);
+        EXPECT_NEAR(box.minY, lowY, 1.5f);
+        EXPECT_NEAR(box.maxY + 1, highY, 1.5f);
+        testUnbind();
+        glUseProgram(0);
+        glDeleteProgram(m.built.program);
+    }
+}
+
+TEST(ContentGL, DrawSkipsTheBindForItsOwnMaterial) {
+    const ProgramDesc& d = mechaPrograms[3];
+    TestMaterial m{build(d), &d, identityMatrix(), {}, {0, 0, 0, 0}};
+    boundMaterial = &m;
+    QuadBuffers q(kQuad, 36, GL_UNSIGNED_SHORT, 0, 0);
+    ObjectDraw object = objectFor(d, q, GL_UNSIGNED_SHORT, true);
+    DrawNode node{};
+    node.world = translationMatrix({1.0f, 2.0f, 3.0f});
+    Matrix4 view = translationMatrix({0.0f, 0.0f, -4.0f});
+
+    bindCalls = otherUnbindCalls = 0;
+    EXPECT_EQ(drawObject(&node, otherUnbind, object, view, m.built.object, q.vertexBuffer,
+                         q.indexBuffer),
+              testUnbind);
+    EXPECT_EQ(otherUnbindCalls, 1);
+    EXPECT_EQ(bindCalls, 1);
+    GLint culling = 0, face = 0;
+    glGetIntegerv(GL_CULL_FACE, &culling);
+    glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    EXPECT_EQ(culling, GL_TRUE);
+    EXPECT_EQ(face, GL_BACK);
+
+    // Same material: no unbind, no bind, but the rows of the new object.
+    node.world = translationMatrix({5.0f, 6.0f, 7.0f});
+    object.cull = false;
+    bindCalls = otherUnbindCalls = 0;
+    EXPECT_EQ(drawObject(&node, testUnbind, object, view, m.built.object, q.vertexBuffer,
+                         q.indexBuffer),
+              testUnbind);
+    EXPECT_EQ(bindCalls, 0);
+    EXPECT_EQ(otherUnbindCalls, 0);
+    glGetIntegerv(GL_CULL_FACE, &culling);
+    EXPECT_EQ(culling, GL_FALSE);
+    // "phong2" keeps the translation column in row 6.
+    GLfloat row[4] = {0, 0, 0, 0};
+    getUniformfv(m.built.program, glGetUniformLocation(m.built.program, "_h[6]"), row);
+    EXPECT_EQ(row[0], 5.0f);
+    EXPECT_EQ(row[1], 6.0f);
+    EXPECT_EQ(row[2], 3.0f);
+    testUnbind();
+    glUseProgram(0);
+    glDeleteProgram(m.built.program);
+}
+
+// Two materials whose unbind bodies match (the mecha's 2 and 5): the second
+// draw still binds its own program and texture.
+TEST(ContentGL, MaterialsWithTheSameUnbindBodyBindTheirOwn) {
+    static TestMaterial second;
+    static TestMaterial first;
+    first = TestMaterial{build(mechaPrograms[2]), &mechaPrograms[2], identityMatrix(), {}, {}};
+    second = TestMaterial{build(mechaPrograms[5]), &mechaPrograms[5], identityMatrix(), {}, {}};
+    GLuint textures[2];
+    glGenTextures(2, textures);
+    for (GLuint t : textures) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        unsigned char rgb[3] = {1, 2, 3};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    first.textures[0] = textures[0];
+    second.textures[0] = textures[1];
+    QuadBuffers q(kQuad, 36, GL_UNSIGNED_SHORT, 0, 0);
+    auto bindFirst = [](void*) {
+        boundMaterial = &first;
+        testBind(nullptr);
+    };
+    auto bindSecond = [](void*) {
+        boundMaterial = &second;
+        testBind(nullptr);
+    };
+    ObjectDraw a{mechaUnbindMaterial2, bindFirst, mechaPrograms[2].rowColumns, 36,
+                 q.vertexOffset, GL_UNSIGNED_SHORT, 6, q.indexOffset, false};
+    ObjectDraw b{mechaUnbindMaterial5, bindSecond, mechaPrograms[5].rowColumns, 36,
+                 q.vertexOffset, GL_UNSIGNED_SHORT, 6, q.indexOffset, false};
+    DrawNode node{};
+    node.world = identityMatrix();
+    bindCalls = 0;
+    UnbindFunc current = drawObject(&node, testUnbind, a, identityMatrix(), first.built.object,
+                                    q.vertexBuffer, q.indexBuffer);
+    EXPECT_EQ(current, mechaUnbindMaterial2);
+    current = drawObject(&node, current, b, identityMatrix(), second.built.object,
+                         q.vertexBuffer, q.indexBuffer);
+    EXPECT_EQ(current, mechaUnbindMaterial5);
+    EXPECT_EQ(bindCalls, 2);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(GLuint(program), second.built.program);
+    EXPECT_EQ(GLuint(boundTexture()), textures[1]);
+    current();
+    EXPECT_EQ(boundTexture(), 0);
+    glUseProgram(0);
+    glDeleteProgram(first.built.program);
+    glDeleteProgram(second.built.program);
+    glDeleteTextures(2, textures);
+}
+
+// Every unbind body undoes a bind of its texture and array counts and ends on
+// unit 0 with the program still bound.
+TEST(ContentGL, UnbindBodiesUndoTheirBind) {
+    struct Case {
+        UnbindFunc body;
+        int textures, arrays;
+    } cases[] = {
+        {unbind1Textures2Arrays, 1, 2}, {unbind1Textures3Arrays, 1, 3},
+        {unbind1Textures4Arrays, 1, 4}, {unbind2Textures4Arrays, 2, 4},
+        {unbind3Textures2Arrays, 3, 2}, {unbind3Textures4Arrays, 3, 4},
+        {unbind4Textures4Arrays, 4, 4},
+    };
+    const ProgramDesc& d = mechaPrograms[7];
+    Built built = build(d);
+    GLuint names[4];
+    glGenTextures(4, names);
+    for (GLuint t : names) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        unsigned char rgb[3] = {1, 2, 3};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Matrix4 projection = translationMatrix({1.0f, 2.0f, 3.0f});
+    Vec4 material[9] = {};
+    material[8] = {9.0f, 8.0f, 7.0f, 6.0f};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        bindMaterialState(built.program, c.arrays, built.projection, projection, built.material,
+                          material, 9, names, c.textures);
+        GLint active = 0, enabled = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(active, GLint(GL_TEXTURE0 + c.textures - 1)) << "the last unit stays active";
+        for (int k = 0; k < c.textures; ++k) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + k));
+            EXPECT_EQ(GLuint(boundTexture()), names[k]);
+        }
+        glActiveTexture(GLenum(GL_TEXTURE0 + c.textures - 1));
+        for (int a = 0; a < 4; ++a) {
+            getVertexAttribiv(GLuint(a), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            EXPECT_EQ(enabled != 0, a < c.arrays) << "array " << a;
+        }
+        GLfloat e3[4], f8[4];
+        getUniformfv(built.program, glGetUniformLocation(built.program, "_e[3]"), e3);
+        getUniformfv(built.program, glGetUniformLocation(built.program, "_f[8]"), f8);
+        EXPECT_EQ(e3[0], 1.0f);
+        EXPECT_EQ(e3[2], 3.0f);
+        EXPECT_EQ(f8[0], 9.0f);
+        EXPECT_EQ(f8[3], 6.0f);
+
+        c.body();
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(active, GLint(GL_TEXTURE0));
+        for (int k = 0; k < 4; ++k) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + k));
+            EXPECT_EQ(boundTexture(), 0) << "unit " << k;
+        }
+        glActiveTexture(GL_TEXTURE0);
+        for (int a = 0; a < 4; ++a) {
+            getVertexAttribiv(GLuint(a), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            EXPECT_EQ(enabled, 0) << "array " << a;
+        }
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        EXPECT_EQ(GLuint(program), built.program);
+    }
+    glUseProgram(0);
+    glDeleteProgram(built.program);
+    glDeleteTextures(4, names);
+}
+
+void readPixel(int x, int y, float* rgba) {
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+}
+
+// A full-viewport quad, positions in clip space (projection and rows identity).
+const Vertex kScreen[4] = {
+    {{-1, -1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0}},
+    {{1, -1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0}},
+    {{1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1}},
+    {{-1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1}},
+};
+
+GLuint makeTexture(int w, int h, const std::vector<unsigned char>& rgb) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+void drawScreen(const ProgramDesc& d, TestMaterial& m) {
+    boundMaterial = &m;
+    GLenum type = GL_UNSIGNED_SHORT;
+    QuadBuffers q(kScreen, recordSizeOf(d), type, 0, 0);
+    ObjectDraw object = objectFor(d, q, type, false);
+    DrawNode node{};
+    node.world = identityMatrix();
+    drawObject(&node, otherUnbind, object, identityMatrix(), m.built.object, q.vertexBuffer,
+               q.indexBuffer);
+    testUnbind();
+    glUseProgram(0);
+}
+
+// The mesh coordinate (0, 1) reads the first stored texel row.
+TEST(ContentGL, TexturesAreSampledUpsideDown) {
+    GLuint t = makeTexture(1, 2, {255, 0, 0, 0, 0, 255});
+    const ProgramDesc& d = overlayPrograms[0];
+    TestMaterial m{build(d), &d, identityMatrix(), {{1, 1, 1, 1}}, {t}};
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawScreen(d, m);
+    float top[4], bottom[4];
+    readPixel(kSize / 2, kSize - 4, top);
+    readPixel(kSize / 2, 3, bottom);
+    EXPECT_FLOAT_EQ(top[0], 1.0f);
+    EXPECT_FLOAT_EQ(top[2], 0.0f);
+    EXPECT_FLOAT_EQ(bottom[0], 0.0f);
+    EXPECT_FLOAT_EQ(bottom[2], 1.0f);
+    glDeleteProgram(m.built.program);
+    glDeleteTextures(1, &t);
+}
+
+// The lambert programs output alpha 0: with the engine's blending their
+// colour adds onto what lies behind.
+TEST(ContentGL, LambertColourIsAdded) {
+    GLuint t = makeTexture(1, 1, {128, 64, 0});
+    const ProgramDesc& d = mechaPrograms[4];
+    TestMaterial m{build(d), &d, identityMatrix(), {}, {t}};
+    glClearColor(0.0f, 0.25f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawScreen(d, m);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_BLEND);
+    float rgba[4];
+    readPixel(kSize / 2, kSize / 2, rgba);
+    EXPECT_NEAR(rgba[0], 128.0f / 255.0f, 0.01f);
+    EXPECT_NEAR(rgba[1], 0.25f + 64.0f / 255.0f, 0.01f);
+    EXPECT_NEAR(rgba[2], 0.5f, 0.01f);
+    glClearColor(0, 0, 0, 1);
+    glDeleteProgram(m.built.program);
+    glDeleteTextures(1, &t);
+}
+
+// A light closer than 1 unit is not amplified ("phong2" of the tunnel: diffuse
+// x 0.8 plus specular x 0.5, environment black).
+TEST(ContentGL, CloseLightIsNotAmplified) {
+    const ProgramDesc& d = tunnelPrograms[1];
+    Matrix4 projection = perspectiveMatrix({1.0f, 1.0f}, {0.0f, 0.0f}, 0.5f, 10.0f);
+    TestMaterial m{build(d), &d, projection, {}, {0}};
+    m.material[0] = {0.5f, 0.0f, 0.0f, 0.0f};  // light A colour
+    m.material[3] = {0.0f, 0.0f, -1.5f, 0.0f}; // light A, 0.5 in front of the surface
+    m.material[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    m.material[5] = {0.0f, 1.0f, 0.0f, 0.0f};
+    m.material[6] = {0.0f, 0.0f, 1.0f, 0.0f};
+    boundMaterial = &m;
+    const Vertex wall[4] = {
+        {{-3, -3, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0}},
+        {{3, -3, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0}},
+        {{3, 3, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1}},
+        {{-3, 3, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1}},
+    };
+    QuadBuffers q(wall, 36, GL_UNSIGNED_SHORT, 0, 0);
+    ObjectDraw object = objectFor(d, q, GL_UNSIGNED_SHORT, false);
+    DrawNode node{};
+    node.world = translationMatrix({0.0f, 0.0f, -2.0f});
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawObject(&node, otherUnbind, object, identityMatrix(), m.built.object, q.vertexBuffer,
+               q.indexBuffer);
+    testUnbind();
+    glUseProgram(0);
+    float rgba[4];
+    readPixel(kSize / 2, kSize / 2, rgba);
+    // The black environment takes the diffuse term away; the specular term is
+    // 0.5 x 0.5 capped, 1.0 x 0.5 uncapped (r = 2).
+    EXPECT_NEAR(rgba[0], 0.25f, 0.02f);
+    EXPECT_NEAR(rgba[1], 0.0f, 0.01f);
+    glDeleteProgram(m.built.program);
 }
 
 } // namespace
