@@ -342,3 +342,40 @@ TEST(WaveOutStandIn, OpenRefusesBadFormatsAndFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ALSA back-end on ALSA's "null" device, which takes sound at once: every
+// buffer comes back done, in order, and the time reaches the frames written.
+TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
+    setenv("VREX_ALSA_DEVICE", "null", 1);
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+    const vrex::AudioFormat format = {vrex::PCM16, 2, 44100};
+    vrex::Pointer<vrex::AudioDevice> device = vrex::AudioDevice::open(format, 4, 4096);
+    if (!device) {
+        unsetenv("VREX_ALSA_DEVICE");
+        GTEST_SKIP() << "ALSA's null device does not open here";
+    }
+    std::vector<char> data(4096 * 4 * 10, 3);
+    size_t offset = 0;
+    for (int i = 0; offset < data.size(); ++i) {
+        offset += static_cast<size_t>(device->writeData(data.data() + offset, data.size() - offset));
+        if (offset < data.size()) {
+            ASSERT_EQ(device->wait(), 0) << "a buffer came back within a second";
+        }
+        ASSERT_LT(i, 100);
+    }
+    for (int i = 0; i < 100 && (device->getState() & vrex::AudioDevice::Playing); ++i) {
+        device->wait();
+    }
+    EXPECT_EQ(device->getState(), vrex::IODevice::Open);
+    EXPECT_EQ(device->getWritableFrames(), 4 * 4096);
+    EXPECT_DOUBLE_EQ(device->getTime(), 10 * 4096 / 44100.0);
+    // Closing with buffers queued returns them first.
+    ASSERT_EQ(device->writeData(data.data(), data.size()), 4 * 4096 * 4);
+    device->close();
+    EXPECT_EQ(device->getState(), 0);
+    unsetenv("VREX_ALSA_DEVICE");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
@@ -157,8 +158,11 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
     if (!alsaFormat(format, pcmFormat)) {
         return nullptr;
     }
+    // VREX_ALSA_DEVICE names another PCM device ("null" discards the sound).
+    const char* name = std::getenv("VREX_ALSA_DEVICE");
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    if (snd_pcm_open(&pcm, name != nullptr && *name != '\0' ? name : "default",
+                     SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         return nullptr;
     }
     if (snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,

@@ -146,7 +146,8 @@ enum class WaveOutSink {
 // the bytes of every buffer it finishes, in order (the caller keeps it alive
 // and reads it only while no device on it plays). The environment variable
 // VREX_WAVEOUT=null makes the null sink the default of Automatic, "none"
-// makes Automatic open no device.
+// makes Automatic open no device. VREX_ALSA_DEVICE names the ALSA PCM device
+// (default "default").
 void setWaveOutSink(WaveOutSink sink, WaveOutClock* clock = nullptr,
                     std::vector<char>* played = nullptr);
 
