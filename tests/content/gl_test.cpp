@@ -237,8 +237,12 @@ TEST(ContentGL, LongerFileLoadsTheSame) {
 
 // The data file generator's output, when the generator has been built.
 TEST(ContentGL, GeneratedFileLoads) {
+#ifdef DATAGEN_PATH
+    std::string tool = DATAGEN_PATH;
+#else
     const char* binary = std::getenv("VREX_BINARY_DIR");
     std::string tool = std::string(binary ? binary : ".") + "/tools/datagen/torvelquinde-datagen";
+#endif
     if (!std::ifstream(tool).good())
         GTEST_SKIP() << "no data file generator at " << tool;
     TempDir dir;
