@@ -371,8 +371,9 @@ TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
     EXPECT_EQ(device->getState(), vrex::IODevice::Open);
     EXPECT_EQ(device->getWritableFrames(), 4 * 4096);
     EXPECT_DOUBLE_EQ(device->getTime(), 10 * 4096 / 44100.0);
-    // Closing with buffers queued returns them first.
-    ASSERT_EQ(device->writeData(data.data(), data.size()), 4 * 4096 * 4);
+    // Closing with buffers queued returns them first (the null device may
+    // have taken some already, freeing their buffers for this write).
+    EXPECT_GE(device->writeData(data.data(), data.size()), 4 * 4096 * 4);
     device->close();
     EXPECT_EQ(device->getState(), 0);
     unsetenv("VREX_ALSA_DEVICE");
