@@ -33,9 +33,9 @@ KeyDesign design(int curve) {
     // overlay fades: eased steps
     case 9: return {{}, {}, KeyDesign::Flat};
     case 10: return {{}, {}, KeyDesign::Flat};
-    // overlay camera: a slow drift in front of the pictures
-    case 11: return {{636, 1272, 1908}, {0.012, -0.01, 0.006}, KeyDesign::Smooth};
-    case 12: return {{636, 1272, 1908}, {-0.006, 0.008, 0.004}, KeyDesign::Smooth};
+    // overlay camera: a slow drift small enough that the picture still fills the view
+    case 11: return {{636, 1272, 1908}, {0.004, -0.004, 0.002}, KeyDesign::Smooth};
+    case 12: return {{636, 1272, 1908}, {-0.002, 0.003, 0.005}, KeyDesign::Smooth};
     case 13: return {{636, 1272, 1908}, {1.825, 1.815, 1.805}, KeyDesign::Smooth};
     // overlay picture fade: shown at each transition, gone in between
     case 14: return {{288, 1200, 1248, 1392, 1440, 2328, 2376, 2496}, {1, 1, 0, 0, 1, 1, 0, 0}, KeyDesign::Flat};
