@@ -73,8 +73,11 @@ public:
 
     void reset() override {
         std::unique_lock<std::mutex> lock(mutex);
-        // The worker may be reading a buffer the caller frees after this call.
+        // The worker may be reading a buffer the caller frees after this call;
+        // it starts no further piece while a reset waits.
+        resetting = true;
         idle.wait(lock, [this] { return !writing; });
+        resetting = false;
         bool returned = !queue.empty();
         for (WAVEHDR* header : queue) {
             win32::clearFlags(header, WHDR_INQUEUE);
@@ -88,6 +91,8 @@ public:
         if (returned) {
             signal();
         }
+        lock.unlock();
+        wake.notify_all();
     }
 
     bool busy() override {
@@ -101,7 +106,7 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
-            if (queue.empty()) {
+            if (queue.empty() || resetting) {
                 wake.wait(lock);
                 continue;
             }
@@ -142,6 +147,7 @@ private:
     std::thread worker;
     bool stopping = false;
     bool writing = false;
+    bool resetting = false;
     std::deque<WAVEHDR*> queue;
     snd_pcm_uframes_t progress = 0;
     uint64_t writtenFrames = 0;
