@@ -21,7 +21,7 @@ KeyDesign design(int curve) {
     switch (curve) {
     // mecha camera: a sweep round the machine that ends above and beside it
     case 0: return {{250, 500, 750}, {-14, 4, 12}, KeyDesign::Smooth};
-    case 1: return {{250, 500, 750}, {4, 10, 8}, KeyDesign::Smooth};
+    case 1: return {{250, 500, 750}, {4, 10, 11}, KeyDesign::Smooth};
     case 2: return {{250, 500, 750}, {16, 17, 6}, KeyDesign::Smooth};
     // mecha node D scale (x, y, z) and node E scale: slow pulses
     case 3: return {{200, 400, 600, 800, 1000, 1200, 1400, 1600, 1800}, {1.15, 0.9, 1.2, 0.85, 1.1, 0.95, 1.25, 0.9, 1.1}, KeyDesign::Smooth};

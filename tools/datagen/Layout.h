@@ -135,12 +135,15 @@ enum class Shape {
     Dish,         // shallow dish of revolution
     Band,         // open band of revolution without seam (36-byte)
     Torus,        // closed torus without seam (36-byte)
-    Puck,         // closed flat torus, rounded rectangle profile (36-byte)
+    Rim,          // thin closed torus at the edge of its box (36-byte)
+    Puck,         // flat disc with a separate outer rim (36-byte)
     Hall,         // large hall seen from inside (36-byte)
     PanelRing,    // ring of separate upright panels
-    Dome,         // layered dome of revolution
+    Dome,         // layered dome of revolution with a shaft through it
     TunnelWall,   // open cylinder grid
-    Louvers,      // stacked slanted rings (36-byte)
+    LouverBarrel, // stacked slanted rings, widest in the middle (36-byte)
+    LouverWaist,  // the same, narrowest in the middle
+    LouverWave,   // the same, with a wavy outline
     Annulus,      // flat ring with texture coordinates
     Spinner,      // spinning top of revolution
     Road,         // road segment extruded along z
@@ -194,6 +197,10 @@ constexpr Box kOverlayBox1 = {{0, 0, 0}, {3.2f, 1.18f, 0}};
 constexpr int kMeshObjectCount = 23 + 2 + 6 + 13;
 
 // Every drawn object, scene by scene in the order of the vertex arrays.
+// Shapes keep clear of the fixed camera points: the tunnel's eye (radius
+// 9.19 at height 0) passes between the louvers, the rim and the bobbing
+// disc's two parts, and the mecha camera's last position (above the centre)
+// looks down the dome's shaft.
 constexpr MeshObject kMeshObjects[kMeshObjectCount] = {
     // mecha (rows 0 to 22)
     {"mechaDrawObject06", RegionMechaVertices, 0, 44, 8639, RegionMechaIndices, 0, 49152, 2, kMechaBox1, Shape::Sphere, -1},
@@ -231,13 +238,13 @@ constexpr MeshObject kMeshObjects[kMeshObjectCount] = {
     {"roadDrawObject05", RegionRoadVertices, 50912, 44, 4, RegionRoadIndices, 32838, 6, 1, kRoadBoxC, Shape::Sign, -1},
     // tunnel (rows 31 to 43)
     {"tunnelDrawObject00", RegionTunnelVertices, 0, 44, 6561, RegionTunnelIndices, 0, 38400, 2, kTunnelBox0, Shape::TunnelWall, -1},
-    {"tunnelDrawObject02", RegionTunnelVertices, 288684, 36, 12800, RegionTunnelIndices, 76800, 38400, 2, kTunnelBox1, Shape::Louvers, -1},
-    {"tunnelDrawObject03", RegionTunnelVertices, 749484, 36, 12800, RegionTunnelIndices, 160800, 38400, 2, kTunnelBox1, Shape::Louvers, -1},
+    {"tunnelDrawObject02", RegionTunnelVertices, 288684, 36, 12800, RegionTunnelIndices, 76800, 38400, 2, kTunnelBox1, Shape::LouverWave, -1},
+    {"tunnelDrawObject03", RegionTunnelVertices, 749484, 36, 12800, RegionTunnelIndices, 160800, 38400, 2, kTunnelBox1, Shape::LouverWaist, -1},
     {"tunnelDrawObject04", RegionTunnelVertices, 1210284, 36, 350, RegionTunnelIndices, 237600, 2100, 2, kTunnelBox5, Shape::Torus, -1},
     {"tunnelDrawObject05", RegionTunnelVertices, 1222884, 36, 350, RegionTunnelIndices, 241800, 2100, 2, kTunnelBox5, Shape::Torus, -1},
     {"tunnelDrawObject01", RegionTunnelVertices, 1235484, 44, 663, RegionTunnelIndices, 153600, 3600, 2, kTunnelBox2, Shape::Annulus, -1},
-    {"tunnelDrawObject08", RegionTunnelVertices, 1264656, 36, 12800, RegionTunnelIndices, 246000, 38400, 2, kTunnelBox1, Shape::Louvers, -1},
-    {"tunnelDrawObject06", RegionTunnelVertices, 1725456, 36, 350, RegionTunnelIndices, 322800, 2100, 2, kTunnelBox5, Shape::Torus, -1},
+    {"tunnelDrawObject08", RegionTunnelVertices, 1264656, 36, 12800, RegionTunnelIndices, 246000, 38400, 2, kTunnelBox1, Shape::LouverBarrel, -1},
+    {"tunnelDrawObject06", RegionTunnelVertices, 1725456, 36, 350, RegionTunnelIndices, 322800, 2100, 2, kTunnelBox5, Shape::Rim, -1},
     {"tunnelDrawObject07", RegionTunnelVertices, 1738056, 36, 1350, RegionTunnelIndices, 327000, 3300, 2, kTunnelBox8, Shape::Puck, -1},
     {"tunnelDrawObject09", RegionTunnelVertices, 1786656, 44, 22512, RegionTunnelIndices, 333600, 123456, 2, kTunnelBox9, Shape::Spinner, -1},
     {"tunnelDrawObject10", RegionTunnelVertices, 1786656, 44, 22512, RegionTunnelIndices, 580512, 123456, 2, kTunnelBox9, Shape::Spinner, 40},

@@ -187,16 +187,21 @@ Mesh buildShape(const MeshObject& object, int variant) {
         addGrid(mesh, revolve(profile), {90, 11, true, false, false, 1, 1});
         return mesh;
     }
-    case Shape::Torus: {
-        auto profile = [](double v) {
+    case Shape::Torus:
+    case Shape::Rim: {
+        // The rim spans the outer 5% of its radius only.
+        double centre = object.shape == Shape::Rim ? 0.975 : 0.8, radius = 1 - centre;
+        auto profile = [centre, radius](double v) {
             double t = 2 * kPi * v;
-            return Profile{0.8 + 0.2 * std::cos(t), 0.2 * std::sin(t)};
+            return Profile{centre + radius * std::cos(t), radius * std::sin(t)};
         };
         addGrid(mesh, revolve(profile), {25, 14, true, true, false, 1, 1});
         return mesh;
     }
     case Shape::Puck:
-        addGrid(mesh, revolve(roundedLoop(0.6, 0.4, 0.05, 0.5)), {50, 11, true, true, false, 1, 1});
+        // A disc out to 0.85 of the radius and a rim from 0.97, with a gap between.
+        addGrid(mesh, revolve(roundedLoop(0.5, 0.35, 0.05, 0.5)), {50, 6, true, true, false, 1, 1});
+        addGrid(mesh, revolve(roundedLoop(0.985, 0.015, 0.03, 0.5)), {50, 5, true, true, false, 1, 1});
         return mesh;
     case Shape::Hall: {
         std::vector<Profile> points = {{0, 0}, {0.6, 0}, {0.6, 0.04}, {0.8, 0.04}, {0.8, 0.08}, {1.0, 0.08}, {1.0, 0.5}};
@@ -229,20 +234,23 @@ Mesh buildShape(const MeshObject& object, int variant) {
         return mesh;
     }
     case Shape::Dome: {
-        std::vector<Profile> points = {{0, 0}, {1, 0}, {1, 0.15}, {0.8, 0.2}, {0.8, 0.35}, {0.6, 0.4},
-                                       {0.6, 0.55}, {0.4, 0.6}, {0.4, 0.75}, {0.15, 0.8}, {0.15, 1}, {0, 1}};
-        addGrid(mesh, revolve(polyline(points)), {223, 64, true, false, true, 8, 4});
+        // Tiers round a shaft of radius 0.12, the profile closed down the shaft wall.
+        std::vector<Profile> points = {{0.12, 0}, {1, 0}, {1, 0.15}, {0.8, 0.2}, {0.8, 0.35}, {0.6, 0.4}, {0.6, 0.55},
+                                       {0.4, 0.6}, {0.4, 0.75}, {0.2, 0.8}, {0.2, 1}, {0.12, 1}, {0.12, 0}};
+        addGrid(mesh, revolve(polyline(points)), {223, 64, true, true, true, 8, 4});
         return mesh;
     }
     case Shape::TunnelWall:
         addGrid(mesh, revolve([](double v) { return Profile{1, v - 0.5}; }), {80, 80, true, false, true, 14, 1.5});
         return mesh;
-    case Shape::Louvers: {
+    case Shape::LouverBarrel:
+    case Shape::LouverWaist:
+    case Shape::LouverWave: {
         for (int ring = 0; ring < 80; ++ring) {
             double y = -0.5 + (ring + 0.5) / 80;
-            double radius = variant % 3 == 0 ? 1 - 0.12 * (2 * y) * (2 * y)
-                          : variant % 3 == 1 ? 0.92 + 0.08 * std::cos(3 * kPi * y)
-                                             : 0.9 + 0.1 * std::cos(2 * kPi * (y + 0.5) * 2);
+            double radius = object.shape == Shape::LouverBarrel ? 1 - 0.12 * (2 * y) * (2 * y)
+                          : object.shape == Shape::LouverWaist  ? 0.75 + 0.25 * (2 * y) * (2 * y)
+                                                                : 0.9 + 0.1 * std::cos(4 * kPi * (y + 0.5));
             double slant = 0.004 + 0.003 * std::sin(ring * 0.3 + variant);
             auto profile = [radius, y, slant](double v) { return Profile{radius - 0.03 + 0.06 * v, y - slant + 2 * slant * v}; };
             addGrid(mesh, revolve(profile), {80, 1, true, false, false, 1, 1});
