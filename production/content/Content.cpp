@@ -14,6 +14,7 @@
 #include "content/DataLayout.h"
 #include "content/SceneCommon.h"
 #include "content/Textures.h"
+#include "scenes/mecha/Mecha.h"
 #include "scenes/overlay/Overlay.h"
 
 #include <cstddef>
@@ -74,6 +75,7 @@ namespace {
 // The built scene classes in name order, then an end row that is not counted
 // (so that the table may hold no class yet).
 const ClassDesc classTable[] = {
+    SCENE_CLASS_ROW(mecha, Mecha),
     SCENE_CLASS_ROW(overlay, Overlay),
     {},
 };
