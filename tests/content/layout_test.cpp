@@ -86,6 +86,15 @@ TEST(ContentLayout, CameraBlockAndHeads) {
     EXPECT_EQ(sizeof(MirrorRoad), 0xD4u);
     EXPECT_EQ(sizeof(MirrorTunnel), 0xE4u);
     EXPECT_EQ(offsetof(MechaInstanceHead, textureSlots), 0xC4u + kWidening);
+    // 4-byte packing: a wider pointer moves what follows by its widening only,
+    // with no tail padding before the class's own fields.
+    EXPECT_EQ(alignof(OverlayInstanceHead), 4u);
+    EXPECT_EQ(alignof(CurveRef), 4u);
+    EXPECT_EQ(sizeof(MechaInstanceHead), 0x100u + kWidening);
+    EXPECT_EQ(sizeof(OverlayInstanceHead), 0xE0u + kWidening);
+    EXPECT_EQ(sizeof(RoadInstanceHead), 0xD4u + kWidening);
+    EXPECT_EQ(sizeof(TunnelInstanceHead), 0xE4u + kWidening);
+    EXPECT_EQ(sizeof(CurveRef), 2 * sizeof(void*));
 }
 
 struct RefRow {
