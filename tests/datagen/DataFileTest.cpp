@@ -308,6 +308,62 @@ TEST_F(DataFileTest, GreetingBandsAndCreditsHoldText) {
             EXPECT_NE(glyphRows(*c), nullptr) << "no glyph for '" << *c << "'";
 }
 
+// The tunnel's eye stands still at radius 9.19 and height 0 while every
+// tunnel object turns about the Y axis: in (radius, height) the objects'
+// vertices must keep clear of it for every scale and lift their nodes take.
+TEST_F(DataFileTest, TunnelEyeStaysClearOfTheMeshes) {
+    struct Placement {
+        const char* name;
+        float radialLo, radialHi;   // world scale of the object's radius
+        float heightScale;
+        float liftLo, liftHi;       // world translation along Y
+    };
+    const float a = 7.18617f;
+    const Placement placements[] = {
+        {"tunnelDrawObject00", a, a, a, 0, 0},
+        {"tunnelDrawObject02", a * 0.139156f, a * 0.139156f, a * 0.139156f, 0, 0},
+        {"tunnelDrawObject01", a * 0.596786f, a * 0.596786f, a * 0.596786f, 0, 0},
+        {"tunnelDrawObject08", a * 0.0767717f, a * 0.0767717f, a * 0.0767717f, 0, 0},
+        {"tunnelDrawObject03", a * 0.128393f, a * 0.128393f, a * 0.0994027f, 0, 0},
+        {"tunnelDrawObject04", 7.96902f, 7.96902f, 7.96902f, 3.23996f, 3.23996f},
+        {"tunnelDrawObject05", 7.96902f, 7.96902f, 7.96902f, -3.2559f, -3.2559f},
+        {"tunnelDrawObject06", 10.0351f, 10.0351f, 10.0351f, 0, 0},
+        {"tunnelDrawObject07", 9.5f, 9.5f, 10, -1, 1},
+        {"tunnelDrawObject09", 0.9f, 1.5f, 0.3f, 0, 0},
+        {"tunnelDrawObject11", 0.9f, 1.5f, 1.068f, 0, 0},
+    };
+    const float eye = std::hypot(kTunnelEye.x, kTunnelEye.z);
+    for (const Placement& placement : placements) {
+        const MeshObject& o = object(placement.name);
+        float nearest = INFINITY;
+        for (int k = 0; k < o.vertexCount; ++k) {
+            uint32_t at = vertexFileOffset(o) + uint32_t(o.recordSize * k);
+            float r = std::hypot(getFloat(generated, at), getFloat(generated, at + 8));
+            float y = getFloat(generated, at + 4) * placement.heightScale;
+            float dr = std::max({0.0f, r * placement.radialLo - eye, eye - r * placement.radialHi});
+            float dy = std::max({0.0f, y + placement.liftLo, -(y + placement.liftHi)});
+            nearest = std::min(nearest, std::hypot(dr, dy));
+        }
+        EXPECT_GT(nearest, 0.3f) << placement.name;
+    }
+}
+
+// The mecha camera ends above the machine's centre, inside the box of the
+// dome at the identity: it looks down the dome's shaft.
+TEST_F(DataFileTest, MechaCameraEndsInTheDomesShaft) {
+    const MeshObject& o = object("mechaDrawObject19");
+    const Curve* path[3] = {&curve("mecha curve 0"), &curve("mecha curve 1"), &curve("mecha curve 2")};
+    float nearest = INFINITY;
+    for (int k = 0; k < o.vertexCount; ++k) {
+        uint32_t at = vertexFileOffset(o) + uint32_t(o.recordSize * k);
+        float d[3];
+        for (int c = 0; c < 3; ++c)
+            d[c] = getFloat(generated, at + 4 * uint32_t(c)) - path[c]->after;
+        nearest = std::min(nearest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    }
+    EXPECT_GT(nearest, 0.15f);
+}
+
 // The tables against the file layout: regions back to back, and the images,
 // vertex arrays, index ranges and curves tiling their regions exactly.
 TEST(DataFileLayout, TablesTileTheirRegions) {
