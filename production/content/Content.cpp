@@ -15,6 +15,7 @@
 #include "content/SceneCommon.h"
 #include "content/Textures.h"
 #include "scenes/mecha/Mecha.h"
+#include "scenes/mecha/Mecha.h"
 #include "scenes/overlay/Overlay.h"
 
 #include <cstddef>

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -189,8 +190,10 @@ std::vector<unsigned char> readFile(const std::string& path) {
 void checkLoadedFile(const std::string& path) {
     std::vector<unsigned char> file = readFile(path);
     vrex::Engine engine;
+    logged.clear();
     int index = engine.loadFile(path, &productionContent);
     ASSERT_EQ(index, 0);
+    EXPECT_TRUE(logged.empty()) << "a scene program failed to compile: " << logged.front();
     EXPECT_EQ(boundTexture(), 0) << "a texture stays bound after loading";
     vrex::EngineFile* content = engine.files[0].get();
     ASSERT_EQ(content->getResources().count, 17);
@@ -219,6 +222,31 @@ void checkLoadedFile(const std::string& path) {
     EXPECT_EQ(one[0], names[0]);
     EXPECT_EQ(one[1], 0xDEADBEEFu);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Every class's instance receives its resources in its slots.
+    int group = engine.createGroup();
+    for (int c = 0; c < productionContent.classCount; ++c) {
+        const ClassDesc& cls = productionContent.classes[c];
+        SCOPED_TRACE(cls.name);
+        int instance = engine.createInstance(
+            0, vrex::StringRef(cls.name, int(std::strlen(cls.name))), group);
+        ASSERT_GE(instance, 0);
+        const unsigned char* data =
+            static_cast<const unsigned char*>(engine.instances[size_t(instance)]->data.data);
+        for (int r = 0; r < cls.resourceRefCount; ++r) {
+            const ResourceRef& ref = cls.resourceRefs[r];
+            const GLuint* object = static_cast<const GLuint*>(content->getResource(ref.resource));
+            int count = productionContent.resources[ref.resource].size / 4;
+            for (int i = 0; i < count; ++i) {
+                GLuint slot;
+                std::memcpy(&slot, data + ref.offset + 4 * i, 4);
+                EXPECT_EQ(slot, object[i]) << "row " << r;
+            }
+        }
+        // initInstance stored the class data.
+        const void* classData;
+        std::memcpy(&classData, data, sizeof classData);
+        EXPECT_EQ(classData, content->getClassData(c));
+    }
     // Releasing the content file deletes every texture.
     engine.clear();
     for (GLuint name : names)
