@@ -248,6 +248,14 @@ TEST_F(DataFileTest, CheckerRefusesEachMutation) {
          }, "tunnel camera: at t ="},
         {"fade-range", [](std::vector<uint8_t>& f) { putFloat(f, curve("overlay curve 5").keysOffset + 12 * 2 + 4, 2.0f); },
          "overlay curve 5: the fade leaves [-0.0001, 1.0001]"},
+        {"zeros", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), 0); }, "Credits: every texel byte is 0"},
+        {"noise", [](std::vector<uint8_t>& f) {
+             uint32_t state = 12345;
+             for (uint8_t& byte : f) {
+                 state = state * 1664525u + 1013904223u;
+                 byte = uint8_t(state >> 24);
+             }
+         }, "indices reach beyond"},
         {"zero-scale", [](std::vector<uint8_t>& f) { putFloat(f, curve("mecha curve 7").keysOffset + 12 * 3 + 4, 0.0f); },
          "mecha curve 7: the scale leaves"},
     };
