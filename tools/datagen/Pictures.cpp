@@ -143,7 +143,7 @@ double textCoverage(const char* text, double left, double top, double scale, int
 }
 
 // Draws a line centred on centreX with its top at `top`, blending `colour`
-// by coverage; a soft shadow of `glow` pixels when glow > 0.
+// by coverage.
 void drawText(Canvas& canvas, const char* text, double centreX, double top, double scale, Colour colour) {
     double left = centreX - textWidth(text, scale) / 2;
     int x0 = std::max(0, int(left) - 1), x1 = std::min(canvas.width, int(left + textWidth(text, scale)) + 2);
@@ -406,7 +406,7 @@ Canvas drawOverlay(int w, int h, int variant) {
     return canvas;
 }
 
-void store(const Canvas& canvas, int bytesPerTexel, uint8_t* out, bool opaqueAlpha) {
+void store(const Canvas& canvas, int bytesPerTexel, uint8_t* out) {
     for (const Colour& c : canvas.pixels) {
         if (bytesPerTexel == 1) {
             *out++ = toByte(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
@@ -416,7 +416,7 @@ void store(const Canvas& canvas, int bytesPerTexel, uint8_t* out, bool opaqueAlp
         *out++ = toByte(c.g);
         *out++ = toByte(c.b);
         if (bytesPerTexel == 4)
-            *out++ = opaqueAlpha ? 255 : toByte(c.r);
+            *out++ = 255; // alpha: the programs read only the colour
     }
 }
 
@@ -442,16 +442,16 @@ const char* const* greetingNames(int* count) {
 void drawImage(const Image& image, uint8_t* out) {
     int w = image.width, h = image.height;
     switch (image.kind) {
-    case ImageKind::Credits: store(drawCredits(w, h), image.bytesPerTexel, out, true); break;
-    case ImageKind::Greetings: store(drawGreetings(w, h), image.bytesPerTexel, out, true); break;
-    case ImageKind::CircleAdditive: store(drawCircleAdditive(w, h), image.bytesPerTexel, out, true); break;
-    case ImageKind::Environment: store(drawEnvironment(w, h, image.variant), image.bytesPerTexel, out, true); break;
-    case ImageKind::NormalMap: store(drawNormalMap(w, h, image.variant), image.bytesPerTexel, out, true); break;
-    case ImageKind::Glow: store(drawGlow(w, h, image.variant), image.bytesPerTexel, out, true); break;
-    case ImageKind::Overlay: store(drawOverlay(w, h, image.variant), image.bytesPerTexel, out, true); break;
-    case ImageKind::RingAdditive: store(drawRingAdditive(w, h), image.bytesPerTexel, out, true); break;
-    case ImageKind::TileColour: store(drawTile(w, h, false), image.bytesPerTexel, out, true); break;
-    case ImageKind::TileSpecular: store(drawTile(w, h, true), image.bytesPerTexel, out, true); break;
+    case ImageKind::Credits: store(drawCredits(w, h), image.bytesPerTexel, out); break;
+    case ImageKind::Greetings: store(drawGreetings(w, h), image.bytesPerTexel, out); break;
+    case ImageKind::CircleAdditive: store(drawCircleAdditive(w, h), image.bytesPerTexel, out); break;
+    case ImageKind::Environment: store(drawEnvironment(w, h, image.variant), image.bytesPerTexel, out); break;
+    case ImageKind::NormalMap: store(drawNormalMap(w, h, image.variant), image.bytesPerTexel, out); break;
+    case ImageKind::Glow: store(drawGlow(w, h, image.variant), image.bytesPerTexel, out); break;
+    case ImageKind::Overlay: store(drawOverlay(w, h, image.variant), image.bytesPerTexel, out); break;
+    case ImageKind::RingAdditive: store(drawRingAdditive(w, h), image.bytesPerTexel, out); break;
+    case ImageKind::TileColour: store(drawTile(w, h, false), image.bytesPerTexel, out); break;
+    case ImageKind::TileSpecular: store(drawTile(w, h, true), image.bytesPerTexel, out); break;
     }
 }
 
