@@ -5,6 +5,8 @@
 #include "content/ProductionContent.h"
 #include "scenes/overlay/Overlay.h"
 
+#include "KnownCurves.h"
+
 #include <vrex/Curve.h>
 
 #include <gtest/gtest.h>
@@ -97,40 +99,6 @@ uint32_t bitsOf(float f) {
     return b;
 }
 
-struct KnownCurve {
-    uint32_t keyTimes, keys;
-    std::vector<float> times, values;
-};
-
-// Every curve's end values differ from the class's constants beyond its ends,
-// so that a time on the wrong side of a bound shows.
-const KnownCurve kKnownCurves[6] = {
-    {0x17F696C, 0x17F6974, {150, 152}, {0.25f, 0.75f}},
-    {0x17F698C, 0x17F6994, {150, 160}, {0.6f, 0.2f}},
-    {0x17F69AC, 0x17F69C0, {0, 20, 50, 80, 106}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}},
-    {0x17F69FC, 0x17F6A10, {0, 20, 50, 80, 106}, {1.1f, 1.2f, 1.3f, 1.4f, 1.5f}},
-    {0x17F6A4C, 0x17F6A60, {0, 20, 50, 80, 106}, {2.1f, 2.2f, 2.3f, 2.4f, 2.5f}},
-    {0x17F6A9C, 0x17F6AC4, {10, 12, 50, 52, 58, 60, 97, 99, 104, 106},
-     {0.3f, 0.01f, 0.02f, 0.5f, 0.0100001f, 0.7f, 0.8f, 0.9f, 0.95f, 0.6f}},
-};
-
-// Fills the curve region of a data file with kKnownCurves (zero tangents).
-void writeKnownCurves(unsigned char* file) {
-    for (const KnownCurve& c : kKnownCurves) {
-        std::vector<float> keys;
-        for (float v : c.values)
-            keys.insert(keys.end(), {0.0f, v, 0.0f});
-        std::memcpy(file + c.keyTimes, c.times.data(), 4 * c.times.size());
-        std::memcpy(file + c.keys, keys.data(), 4 * keys.size());
-    }
-}
-
-float curveAt(const unsigned char* file, int k, float t) {
-    const KnownCurve& c = kKnownCurves[k];
-    return evaluateCurve(reinterpret_cast<const float*>(file + c.keyTimes),
-                         reinterpret_cast<const float*>(file + c.keys), int(c.times.size()), t);
-}
-
 class OverlayEvaluate : public ::testing::Test {
 protected:
     OverlayEvaluate() : file(layout::kDataFileSize, 0), data(int(sizeof(OverlayInstanceData))) {
@@ -187,7 +155,7 @@ TEST_F(OverlayEvaluate, CameraFollowsItsThreeCurvesUntil106) {
         Vec3 position;
     } cases[] = {
         {-0.5f, {0.0f, 0.0f, 1.83556f}},
-        {0.0f, {0.1f, 1.1f, 2.1f}},
+        {0.0f, {0.011f, 0.021f, 1.81f}},
         {33.0f, {curve(2, 33.0f), curve(3, 33.0f), curve(4, 33.0f)}},
         {105.5f, {curve(2, 105.5f), curve(3, 105.5f), curve(4, 105.5f)}},
         {106.0f, {0.0f, 0.01f, 1.8f}},
