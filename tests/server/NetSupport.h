@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +113,8 @@ inline int run(const std::string& command, std::string* output = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A child process with its standard output readable line by line.
+// A child process with its standard output readable line by line. A thread
+// of its own keeps reading, so that the child never blocks on a full pipe.
 class Process {
 public:
     // argv[0] is the program; runs in folder dir.
@@ -135,41 +138,50 @@ public:
             ::_exit(127);
         }
         ::close(out[1]);
-        fd_ = out[0];
+        const int fd = out[0];
+        reader_ = std::thread([this, fd] {
+            char chunk[4096];
+            for (;;) {
+                const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (n <= 0) {
+                    ended_ = true;
+                    changed_.notify_all();
+                    break;
+                }
+                pending_.append(chunk, static_cast<std::size_t>(n));
+                changed_.notify_all();
+            }
+            ::close(fd);
+        });
     }
     ~Process() {
         stop();
-        ::close(fd_);
+        reader_.join();
     }
 
     // The next line of output without its line feed; false when none came
     // within the time or the output ended.
     bool readLine(std::string& line, int milliseconds = 5000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        for (;;) {
-            const std::string::size_type end = pending_.find('\n');
-            if (end != std::string::npos) {
-                line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p = {fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return false;
-            char chunk[4096];
-            const ssize_t n = ::read(fd_, chunk, sizeof(chunk));
-            if (n <= 0)
-                return false;
-            pending_.append(chunk, static_cast<std::size_t>(n));
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool found = changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] {
+            return ended_ || pending_.find('\n') != std::string::npos;
+        });
+        const std::string::size_type end = pending_.find('\n');
+        if (!found || end == std::string::npos)
+            return false;
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return true;
     }
     std::string nextLine(int milliseconds = 5000) {
         std::string line;
         return readLine(line, milliseconds) ? line : std::string("<no line>");
+    }
+    // Drops the lines that have come so far.
+    void skipOutput() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.clear();
     }
     // True while the process runs.
     bool alive() {
@@ -203,11 +215,28 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int fd_ = -1;
     bool exited_ = false;
     int status_ = 0;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
     std::string pending_;
+    bool ended_ = false;
 };
+
+// Waits until something in this namespace listens on port (the server
+// prints its invitation before it listens).
+inline bool waitListening(int port, int milliseconds = 5000) {
+    char wanted[32];
+    std::snprintf(wanted, sizeof(wanted), ":%04X 00000000:0000 0A", port);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (readFile("/proc/net/tcp").find(wanted) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
 
 // A raw TCP client on 127.0.0.1.
 class RawClient {
@@ -220,11 +249,14 @@ public:
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        if (!connected_)
+            error_ = errno;
         const int on = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     }
     ~RawClient() { close(); }
     bool connected() const { return connected_; }
+    int error() const { return error_; }
     int fd() const { return fd_; }
     bool send(const std::string& bytes) {
         std::size_t done = 0;
@@ -268,6 +300,7 @@ public:
 private:
     int fd_ = -1;
     bool connected_ = false;
+    int error_ = 0;
 };
 
 }  // namespace nettest
