@@ -17,6 +17,7 @@
 #include "scenes/mecha/Mecha.h"
 #include "scenes/mecha/Mecha.h"
 #include "scenes/overlay/Overlay.h"
+#include "scenes/tunnel/Tunnel.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -78,6 +79,7 @@ namespace {
 const ClassDesc classTable[] = {
     SCENE_CLASS_ROW(mecha, Mecha),
     SCENE_CLASS_ROW(overlay, Overlay),
+    SCENE_CLASS_ROW(tunnel, Tunnel),
     {},
 };
 
