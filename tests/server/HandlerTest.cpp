@@ -1,0 +1,148 @@
+// handleRequest in this process, with shortened time limits: idle, trickling
+// and stalled clients.
+#include "NetSupport.h"
+#include "Server.h"
+
+#include <vrex/Socket.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class HandlerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::signal(SIGPIPE, SIG_IGN);
+        enterMimeTypes();
+    }
+    void SetUp() override {
+        nettest::enterFreshNetwork();
+        saved = serverLimits;
+        nettest::writeFile(dir / "big.bin", nettest::pattern(8 << 20, 9));
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        listener = vrex::Socket::create(vrex::Socket::TCP, 0);
+        listener->bind(80);
+        listener->listen(5);
+        testing::internal::CaptureStdout();
+        capturing = true;
+    }
+    void TearDown() override {
+        serverLimits = saved;
+        if (handler.joinable())
+            handler.join();
+        if (capturing)
+            testing::internal::GetCapturedStdout();
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+
+    // Accepts the client's connection and serves it on a thread of its own.
+    void serve() {
+        vrex::Pointer<vrex::IODevice> client = listener->accept();
+        handler = std::thread([client] {
+            handleRequest(client);
+        });
+    }
+    // Waits for the handler and returns its console output.
+    std::string finish() {
+        handler.join();
+        capturing = false;
+        return testing::internal::GetCapturedStdout();
+    }
+
+    nettest::TempDir dir;
+    ServerLimits saved;
+    vrex::Pointer<vrex::Socket> listener;
+    std::thread handler;
+    bool capturing = false;
+};
+
+TEST_F(HandlerTest, IdleClientIsDropped) {
+    serverLimits.receiveTimeout = 200;
+    nettest::RawClient c(80);
+    const auto start = Clock::now();
+    serve();
+    bool closed = false;
+    EXPECT_EQ(c.receiveAll(5000, &closed), "");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(finish(), "error: unexpected end of file\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HandlerTest, TricklingClientRunsOutOfTime) {
+    serverLimits.receiveTimeout = 1000;
+    serverLimits.requestTime = 300;
+    nettest::RawClient c(80);
+    const auto start = Clock::now();
+    serve();
+    // A byte every 50 ms never trips the receive time-out, only the request's.
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        if (!c.send("X"))
+            break;
+        c.receiveAll(50, &closed);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(finish(), "error: request timed out\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HandlerTest, ClientThatStopsReadingIsDropped) {
+    serverLimits.sendTimeout = 200;
+    nettest::RawClient c(80);
+    const int small = 4096;
+    ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    c.send("GET /big.bin HTTP/1.1\r\n\r\n");
+    const auto start = Clock::now();
+    serve();
+    const std::string console = finish();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(console,
+              "\"big.bin\" (8388608) application/octet-stream\nerror: network error\n");
+}
+
+TEST_F(HandlerTest, SlowReaderStillGetsEveryByte) {
+    // Sends that the time-out cuts short are completed by the next ones.
+    serverLimits.sendTimeout = 20;
+    nettest::RawClient c(80);
+    const int small = 16384;
+    ::setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    c.send("GET /big.bin HTTP/1.1\r\nRange: bytes=-300000\r\n\r\n");
+    serve();
+    std::string received;
+    char chunk[8192];
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const ssize_t n = ::recv(c.fd(), chunk, sizeof(chunk), 0);
+        if (n <= 0)
+            break;
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    const std::string header = "HTTP/1.1 206 Partial Content\nConnection: close\nAccept-Ranges: bytes\n"
+                               "Content-Length: 300000\nContent-Range: bytes 8088608-8388607/8388608\n"
+                               "Content-Type: application/octet-stream\n\n";
+    ASSERT_EQ(received.size(), header.size() + 300000);
+    EXPECT_EQ(received.substr(0, header.size()), header);
+    EXPECT_TRUE(received.substr(header.size()) == nettest::pattern(8 << 20, 9).substr(8088608));
+    EXPECT_EQ(finish(), "\"big.bin\" (8088608-8388607/8388608) application/octet-stream\n");
+}
+
+TEST(HandlerReadLine, TrimsAndBounds) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    vrex::Pointer<vrex::IODevice> device(new vrex::POSIXSocket(fds[0]));
+    const std::string input = "  GET / HTTP/1.1\r\n\r\nlast\n" + std::string(9000, 'z') + "\n";
+    std::thread writer([&] {
+        ASSERT_EQ(::send(fds[1], input.data(), input.size(), 0), static_cast<ssize_t>(input.size()));
+        ::close(fds[1]);
+    });
+    vrex::DataReader reader(device, 1024);
+    EXPECT_EQ(readLine(reader), "GET / HTTP/1.1");
+    EXPECT_EQ(readLine(reader), "");
+    EXPECT_EQ(readLine(reader), "last");
+    EXPECT_THROW(readLine(reader), LineTooLong);
+    writer.join();
+}
+
+}  // namespace
