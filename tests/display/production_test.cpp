@@ -22,12 +22,34 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The show reads its data file and music before its first frame: links to
+// files generated once per test program (a minute of music outlasts every
+// test here).
+void provideShowFiles(const std::string& workFolder) {
+    // Never destroyed, so that the exit handler can still read it.
+    static const std::string* source = new std::string([] {
+        char folder[] = "/tmp/vrex-production-files-XXXXXX";
+        std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
+        const char* binary = std::getenv("VREX_BINARY_DIR");
+        std::string tools = std::string(binary ? binary : ".") + "/tools";
+        std::system(("'" + tools + "/datagen/torvelquinde-datagen' '" + dir +
+                     "/torvelquinde.dat' && '" + tools + "/musicgen/torvelquinde-musicgen' '" +
+                     dir + "/OSPRAIN-4_VREX.ogg' --seconds 60")
+                        .c_str());
+        std::atexit([] { std::system(("rm -rf '" + *source + "'").c_str()); });
+        return dir;
+    }());
+    for (const char* name : {"torvelquinde.dat", "OSPRAIN-4_VREX.ogg"})
+        symlink((*source + "/" + name).c_str(), (workFolder + "/" + name).c_str());
+}
+
 class Production {
 public:
     explicit Production(std::vector<std::string> args) {
         char folder[] = "/tmp/vrex-production-XXXXXX";
         if (mkdtemp(folder) != nullptr)
             workFolder = folder;
+        provideShowFiles(workFolder);
         std::vector<char*> argv;
         args.insert(args.begin(), TORVELQUINDE_PATH);
         for (std::string& a : args)
@@ -46,7 +68,7 @@ public:
             waitpid(pid, nullptr, 0);
         }
         if (!workFolder.empty())
-            rmdir(workFolder.c_str());
+            std::system(("rm -rf '" + workFolder + "'").c_str());
     }
 
     // The exit status, or -1 when it has not ended within the timeout.
