@@ -1,0 +1,342 @@
+#include "scenes/road/Road.h"
+
+#include "content/DataLayout.h"
+#include "content/Shaders.h"
+
+#include <vrex/CameraProjection.h>
+#include <vrex/VectorMath.h>
+
+#include <cmath>
+
+namespace {
+
+RoadInstanceData& instance(void* d) { return *static_cast<RoadInstanceData*>(d); }
+const RoadInstanceData& instance(const void* d) {
+    return *static_cast<const RoadInstanceData*>(d);
+}
+const RoadClassData& classOf(const RoadInstanceData& d) {
+    return *static_cast<const RoadClassData*>(d.head.classData);
+}
+
+ObjectState& object(RoadInstanceData& d, int k) { return d.records[kRoadObjectRecord[k]]; }
+const ObjectState& object(const RoadInstanceData& d, int k) {
+    return d.records[kRoadObjectRecord[k]];
+}
+
+// The degree-to-radian factor of the generated expressions.
+constexpr float kDegree = 0.0174532f;
+
+float deg(float a) { return a * kDegree; }
+
+// floor is taken of the value widened to double; the rest stays in float.
+float floorOf(float x) { return float(std::floor(double(x))); }
+float frac(float x) { return x - floorOf(x); }
+
+// 1 for a positive, -1 for a negative argument, else 0 (also for NaN).
+float signOf(float x) {
+    if (x > 0.0f)
+        return 1.0f;
+    if (x < 0.0f)
+        return -1.0f;
+    return 0.0f;
+}
+
+// A transform node's local matrix: rotation by Euler angles and translation,
+// after a scale.
+Matrix4 nodeMatrix(const Vec3& translation, const Vec3& rotation, const Vec3& scale) {
+    return multiplyMatrices(matrixFromTranslationRotation(translation, quaternionFromEuler(rotation)),
+                            matrixFromTranslationShearScale({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
+                                                            scale));
+}
+
+// Only the translations of the light matrices reach the programs.
+const Matrix4 kLightAWorld = matrixFromColumns({0.840601f, 0.320306f, -0.436798f, 0.0f},
+                                               {-1.22189e-06f, -0.806415f, -0.59135f, 0.0f},
+                                               {-0.541654f, 0.497089f, -0.677873f, 0.0f},
+                                               {-0.127526f, 1.06153f, -0.438155f, 1.0f});
+const Matrix4 kLightBWorld = matrixFromColumns({0.872698f, -0.288731f, 0.393741f, 0.0f},
+                                               {2.14576e-06f, -0.806415f, -0.59135f, 0.0f},
+                                               {0.48826f, 0.516071f, -0.703756f, 0.0f},
+                                               {0.204729f, 1.05195f, 0.175068f, 1.0f});
+// Carries the quad below and in front of the camera.
+const Matrix4 kQuadCarrier = matrixFromColumns({1.0f, 0.0f, 0.0f, 0.0f},
+                                               {0.0f, 0.743162f, 0.669111f, 0.0f},
+                                               {0.0f, -0.669111f, 0.743162f, 0.0f},
+                                               {0.0f, 0.132301f, -2.07711f, 1.0f});
+
+constexpr ObjectBox kSegmentBox = {{2.98023e-08f, 0.0204024f, 0.0f}, {1.04073f, 0.34818f, 1.0f}};
+constexpr ObjectBox kQuadBox = {{0.0f, 0.0f, 0.0f}, {4.0f, 8.88178e-16f, 4.0f}};
+constexpr ObjectBox kSignBox = {{0.0f, 0.0f, 0.0f}, {0.5f, 4.44089e-16f, 2.0f}};
+
+// The light colours of materials 0 and 2: (v, k v, 0) with v the light's
+// visibility bit.
+constexpr float kLightAGreen = 0.787186f;
+constexpr float kLightBGreen = 0.476841f;
+
+// The segments' index ranges follow one another over one shared vertex array.
+constexpr int kSegmentIndices = 4104;
+constexpr uint32_t kSegmentIndexBytes = 2 * kSegmentIndices;
+
+const ObjectDraw kSegmentDraws[4] = {
+    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
+     kSegmentIndices, 0 * kSegmentIndexBytes, false},
+    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
+     kSegmentIndices, 1 * kSegmentIndexBytes, false},
+    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
+     kSegmentIndices, 2 * kSegmentIndexBytes, false},
+    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
+     kSegmentIndices, 3 * kSegmentIndexBytes, false},
+};
+const ObjectDraw kQuadDraw = {
+    roadUnbindMaterial1, roadBindMaterial1, "XTYZ", 20, 50832, GL_UNSIGNED_BYTE, 6, 32832, false,
+};
+const ObjectDraw kSignDraw = {
+    roadUnbindMaterial2, roadBindMaterial2, "XYZTXYZXYZ", 44, 50912, GL_UNSIGNED_BYTE, 6, 32838,
+    false,
+};
+
+static_assert(4 * kSegmentIndexBytes == 32832, "the quad's indices follow the segments'");
+static_assert(32838 + 6 == layout::kRoadIndexSize, "the sign's indices end the index region");
+static_assert(50912 + 4 * 44 == layout::kRoadVertexSize, "the sign's records end the vertex region");
+
+const DrawFunc kDrawFuncs[kRoadObjects] = {
+    roadDrawObject00, roadDrawObject01, roadDrawObject02,
+    roadDrawObject03, roadDrawObject04, roadDrawObject05,
+};
+
+float visibility(const LightState& light) { return (light.visible & 1) ? 1.0f : 0.0f; }
+
+// The light position in view space.
+Vec3 viewPosition(const Matrix4& view, const LightState& light) {
+    return transformPoint(view, Vec3{light.world.m[12], light.world.m[13], light.world.m[14]});
+}
+
+void setXYZ(Vec4& v, const Vec3& xyz) {
+    v.x = xyz.x;
+    v.y = xyz.y;
+    v.z = xyz.z;
+}
+
+// Vectors first to first + 3: the two light colours, then the positions of
+// light B and light A. The fourth components are left as they are.
+void writeLights(Vec4* vectors, const LightState& a, const LightState& b, const Matrix4& view) {
+    float va = visibility(a);
+    float vb = visibility(b);
+    setXYZ(vectors[0], Vec3{va, kLightAGreen * va, 0.0f});
+    setXYZ(vectors[1], Vec3{vb, kLightBGreen * vb, 0.0f});
+    setXYZ(vectors[2], viewPosition(view, b));
+    setXYZ(vectors[3], viewPosition(view, a));
+}
+
+} // namespace
+
+void roadInitClass(void* classData, const void* fileData) {
+    auto& c = *static_cast<RoadClassData*>(classData);
+    c.vertexBuffer = createFileBuffer(GL_ARRAY_BUFFER, fileData, layout::kRoadVertexOffset,
+                                      layout::kRoadVertexSize);
+    c.indexBuffer = createFileBuffer(GL_ELEMENT_ARRAY_BUFFER, fileData, layout::kRoadIndexOffset,
+                                     layout::kRoadIndexSize);
+    MaterialProgram program{};
+    for (int m = 0; m < 3; ++m) {
+        buildMaterialProgram(program, roadPrograms[m]);
+        c.programs[m] = program;
+    }
+}
+
+void roadDestroyClass(void* classData) {
+    auto& c = *static_cast<RoadClassData*>(classData);
+    GLuint buffer = c.vertexBuffer;
+    glDeleteBuffers(1, &buffer);
+    buffer = c.indexBuffer;
+    glDeleteBuffers(1, &buffer);
+    for (int m = 0; m < 3; ++m)
+        glDeleteProgram(c.programs[m].program);
+}
+
+void roadEvaluate(void* instanceData) {
+    RoadInstanceData& d = instance(instanceData);
+    d.evaluationCount += 1;
+
+    const float c = std::cos(1.2566f * d.head.time);
+    const float w = std::sin(0.62832f * d.head.time);
+    // The sign's period: u counts 5-second periods from t = 0.2, n is the
+    // period's number, s = -1 in even and +1 in odd periods.
+    const float u = (d.head.time - 0.2f) * 0.2f;
+    const float n = floorOf(u);
+    const float s = signOf(frac(0.5f * u) - 0.5f);
+
+    CameraBlock& camera = d.head.camera;
+    const Matrix4 cameraWorld = nodeMatrix(Vec3{-0.1f * w, 1.2915f, 1.63215f},
+                                           Vec3{-0.733012f, deg(10.0f * w), 0.0f},
+                                           Vec3{1.0f, 1.0f, 1.0f});
+    camera.parentMatrix = cameraWorld;
+    camera.worldMatrix = cameraWorld;
+
+    CameraProjection projection;
+    projection.filmFit = 1.0f;
+    projection.focalLength = camera.focalLength * 0.03937f;
+    projection.horizontalAperture = camera.horizontalFilmAperture;
+    projection.verticalAperture = camera.verticalFilmAperture;
+    projection.horizontalOffset = camera.horizontalFilmOffset;
+    projection.verticalOffset = camera.verticalFilmOffset;
+    projection.nearClip = camera.nearClipPlane;
+    projection.farClip = camera.farClipPlane;
+    camera.projection = projection;
+
+    d.inputs0.textures[0] = d.head.textureSlots[0];
+    d.inputs0.lights[0].world = kLightAWorld;
+    d.inputs0.lights[1].world = kLightBWorld;
+    d.inputs0.lights[0].visible = 1;
+    d.inputs0.lights[1].visible = 1;
+
+    d.brightness = 0.3f * c + 0.7f;
+    d.quadTexture = d.head.textureSlots[2];
+
+    d.signTexture = d.head.textureSlots[1];
+    d.signOffset = Vec2{0.0f, 0.875f - 0.125f * n};
+    d.signLights[0].world = kLightAWorld;
+    d.signLights[1].world = kLightBWorld;
+    d.signLights[0].visible = 1;
+    d.signLights[1].visible = 1;
+
+    // The segments scroll towards +z at 1.2 units a second and wrap after 4.
+    for (int k = 0; k < 4; ++k) {
+        ObjectState& segment = object(d, k);
+        float z = 4.0f * frac(0.3f * d.head.time + 0.25f * float(k)) - 2.5f;
+        segment.world = nodeMatrix(Vec3{0.0f, 0.0f, z}, Vec3{0.0f, 0.0f, 0.0f},
+                                   Vec3{1.0f, 1.0f, 1.0f});
+        segment.visible = 1;
+    }
+
+    ObjectState& quad = object(d, 4);
+    const float pulse = 0.2f * c + 1.1f;
+    quad.world = multiplyMatrices(multiplyMatrices(cameraWorld, kQuadCarrier),
+                                  nodeMatrix(Vec3{0.0f, -0.726665f, -1.43711f},
+                                             Vec3{0.0f, deg(10.0f * d.head.time), 0.0f},
+                                             Vec3{pulse, 1.0f, pulse}));
+    quad.visible = 1;
+
+    ObjectState& sign = object(d, 5);
+    sign.world = nodeMatrix(Vec3{0.6f * s, 0.340054f, (5.0f * frac(u) - 2.5f) * 0.3f * 4.0f},
+                            Vec3{deg(90.0f * s + 90.0f), 0.0f, deg(90.0f + 120.0f * s)},
+                            Vec3{0.3f * frac(2.33333f * d.head.time) + 1.0f, 1.0f, 1.0f});
+    sign.visible = 1;
+
+    d.boxes[0] = kSegmentBox;
+    d.boxes[1] = kQuadBox;
+    d.boxes[2] = kSignBox;
+}
+
+void roadGetBounds(const void* instanceData, BoundingBox* out) {
+    const RoadInstanceData& d = instance(instanceData);
+    BoundsUnion bounds;
+    for (int k = 0; k < kRoadObjects; ++k)
+        bounds.add(object(d, k).world, d.boxes[kRoadObjectBox[k]]);
+    bounds.write(out);
+}
+
+void roadRender(void* instanceData, const Matrix4* view, const Matrix4* projection, float,
+                RenderContext* context) {
+    RoadInstanceData& d = instance(instanceData);
+    const Matrix4 viewProjection = multiplyMatrices(*projection, *view);
+
+    d.uniforms0.projection = *projection;
+    writeLights(d.uniforms0.material, d.inputs0.lights[0], d.inputs0.lights[1], *view);
+    d.uniforms0.textures[0] = d.inputs0.textures[0];
+    d.uniforms0.view = *view;
+    d.opaqueList0 = nullptr;
+
+    d.uniforms1.projection = *projection;
+    d.uniforms1.material[0].x = d.brightness;
+    d.uniforms1.textures[0] = d.quadTexture;
+    d.uniforms1.view = *view;
+    d.opaqueList1 = nullptr;
+
+    // "phong2" applies the projection's first two columns the other way round.
+    for (int i = 0; i < 4; ++i) {
+        d.uniforms2.projection.m[i] = projection->m[4 + i];
+        d.uniforms2.projection.m[4 + i] = projection->m[i];
+    }
+    for (int i = 8; i < 16; ++i)
+        d.uniforms2.projection.m[i] = projection->m[i];
+    Vec4& offset = d.uniforms2.material[0];
+    offset.x = ((d.signOffset.x - 0.5f) + 0.5f) - 3.15904e-06f;
+    offset.y = ((d.signOffset.y - 0.5f) + 0.5f) + 0.124999f;
+    writeLights(d.uniforms2.material + 1, d.signLights[0], d.signLights[1], *view);
+    d.uniforms2.textures[0] = d.signTexture;
+    d.uniforms2.view = *view;
+
+    RenderQueue queue(context);
+    for (int k = 0; k < 4; ++k) {
+        const ObjectState& segment = object(d, k);
+        if (segment.visible && !queue.full())
+            d.opaqueList0 = queue.queueOpaque(d.opaqueList0, kDrawFuncs[k], &d, segment.world);
+    }
+    const ObjectState& quad = object(d, 4);
+    if (quad.visible && !queue.full())
+        d.opaqueList1 = queue.queueOpaque(d.opaqueList1, kDrawFuncs[4], &d, quad.world);
+    const ObjectState& sign = object(d, 5);
+    if (sign.visible && !queue.full())
+        queue.queueTransparent(kDrawFuncs[5], &d, sign.world, viewProjection, d.boxes[2].center);
+    queue.finish();
+
+    UnbindFunc current = drawOpaqueList(d.opaqueList0, context->unbind);
+    current = drawOpaqueList(d.opaqueList1, current);
+    context->unbind = current;
+}
+
+void roadBindMaterial0(void* instanceData) {
+    const RoadInstanceData& d = instance(instanceData);
+    bindMaterial(classOf(d).programs[0], 3, d.uniforms0);
+}
+
+void roadBindMaterial1(void* instanceData) {
+    const RoadInstanceData& d = instance(instanceData);
+    bindMaterial(classOf(d).programs[1], 2, d.uniforms1);
+}
+
+void roadBindMaterial2(void* instanceData) {
+    const RoadInstanceData& d = instance(instanceData);
+    bindMaterial(classOf(d).programs[2], 4, d.uniforms2);
+}
+
+namespace {
+
+UnbindFunc drawSegment(DrawNode* node, UnbindFunc current, int k) {
+    const RoadInstanceData& d = instance(node->instanceData);
+    const RoadClassData& c = classOf(d);
+    return drawObject(node, current, kSegmentDraws[k], d.uniforms0.view,
+                      c.programs[0].objectLocation, c.vertexBuffer, c.indexBuffer);
+}
+
+} // namespace
+
+UnbindFunc roadDrawObject00(DrawNode* node, UnbindFunc current) {
+    return drawSegment(node, current, 0);
+}
+
+UnbindFunc roadDrawObject01(DrawNode* node, UnbindFunc current) {
+    return drawSegment(node, current, 1);
+}
+
+UnbindFunc roadDrawObject02(DrawNode* node, UnbindFunc current) {
+    return drawSegment(node, current, 2);
+}
+
+UnbindFunc roadDrawObject03(DrawNode* node, UnbindFunc current) {
+    return drawSegment(node, current, 3);
+}
+
+UnbindFunc roadDrawObject04(DrawNode* node, UnbindFunc current) {
+    const RoadInstanceData& d = instance(node->instanceData);
+    const RoadClassData& c = classOf(d);
+    return drawObject(node, current, kQuadDraw, d.uniforms1.view, c.programs[1].objectLocation,
+                      c.vertexBuffer, c.indexBuffer);
+}
+
+UnbindFunc roadDrawObject05(DrawNode* node, UnbindFunc current) {
+    const RoadInstanceData& d = instance(node->instanceData);
+    const RoadClassData& c = classOf(d);
+    return drawObject(node, current, kSignDraw, d.uniforms2.view, c.programs[2].objectLocation,
+                      c.vertexBuffer, c.indexBuffer);
+}
