@@ -1,0 +1,2 @@
+// The tunnel under real GL (written next).
+#include <gtest/gtest.h>
