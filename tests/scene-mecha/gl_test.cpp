@@ -107,10 +107,7 @@ public:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
         dataFile = folder + "/torvelquinde.dat";
-        const char* binary = std::getenv("VREX_BINARY_DIR");
-        ASSERT_NE(binary, nullptr) << "run through ctest";
-        std::string command =
-            std::string(binary) + "/tools/datagen/torvelquinde-datagen '" + dataFile + "'";
+        std::string command = std::string(MECHA_DATAGEN) + " '" + dataFile + "'";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
