@@ -2,7 +2,8 @@
 // GLX: run it as tests/support/with-xvfb build-*/tests/show/show_benchmark.
 //
 //   ShowFrames/<stretch>  frames of the show at 640 x 360 over a fixed stretch
-//                         of the timeline, each drawn, swapped and finished;
+//                         of the timeline (a fixed number of frames), each
+//                         drawn, swapped and finished;
 //                         "fps" is frames per second of wall time, CPU time is
 //                         the process's (llvmpipe draws on worker threads)
 //   LoadDataFile          vrex::Engine::loadFile of the generated data file
@@ -62,21 +63,17 @@ ShowFiles benchFiles() {
     return f;
 }
 
-// Frames at 60 per second of show time from `start` to `end`, round and round.
-void ShowFrames(benchmark::State& state, float start, float end) {
+// Frames from `start` every `step` seconds of show time; the benchmark runs
+// exactly the frames of the stretch.
+void ShowFrames(benchmark::State& state, float start, float step) {
     ShowRuntime runtime;
     Show show(runtime, benchFiles());
-    const float step = 1.0f / 60.0f;
-    float t = start;
     int64_t frames = 0;
     for (auto _ : state) {
-        show.drawFrame(t);
+        show.drawFrame(start + float(frames) * step);
         vrex::swapBuffers();
         glFinish();
         ++frames;
-        t += step;
-        if (t >= end)
-            t = start;
     }
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
@@ -99,10 +96,12 @@ void CatDataFile(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(ShowFrames, overlay_alone_0_to_10s, 0.0f, 10.0f)
-    ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_CAPTURE(ShowFrames, whole_timeline_0_to_170s, 0.0f, 170.0f)
-    ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+// 0 to 10 s at 60 frames per second: the title picture alone.
+BENCHMARK_CAPTURE(ShowFrames, overlay_alone_0_to_10s, 0.0f, 1.0f / 60.0f)
+    ->Iterations(600)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// One frame per second of show time from 0.5 to 169.5 s: every scene in its share.
+BENCHMARK_CAPTURE(ShowFrames, whole_timeline_every_second, 0.5f, 1.0f)
+    ->Iterations(170)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDataFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CatDataFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
