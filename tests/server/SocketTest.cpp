@@ -286,6 +286,10 @@ TEST_F(SocketTest, Datagrams) {
     char buffer[32];
     ASSERT_EQ(receiver->readData(buffer, sizeof(buffer)), 8);
     EXPECT_EQ(std::string(buffer, 8), "datagram");
+
+    // Only the loopback is up: there is no route to the broadcast address.
+    Pointer<Socket> broadcaster = Socket::create(Socket::UDP, 0);
+    EXPECT_EQ(reasonOf([&] { broadcaster->setBroadcast(9000); }), NetworkException::Unreachable);
 }
 
 }  // namespace
