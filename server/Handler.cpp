@@ -71,8 +71,15 @@ vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
         throw vrex::FileException(vrex::FileException::FileNotFound);
     }
     try {
-        vrex::Pointer<vrex::File> file =
-            vrex::File::open("/dev/fd/" + std::to_string(fd), vrex::File::Read);
+        vrex::Pointer<vrex::File> file;
+        try {
+            file = vrex::File::open("/dev/fd/" + std::to_string(fd), vrex::File::Read);
+        } catch (const vrex::FileException& e) {
+            // A system without /dev/fd: open by name, the check just made.
+            if (e.reason != vrex::FileException::FileNotFound)
+                throw;
+            file = vrex::File::open(path, vrex::File::Read);
+        }
         ::close(fd);
         return file;
     } catch (...) {
