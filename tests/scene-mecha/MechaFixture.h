@@ -183,6 +183,10 @@ const TransparentRecord kTransparentRecords[11] = {
 
 inline void unbindNothing() {}
 
+// A list head by value: the heads are packed pointer fields, which a
+// reference (as EXPECT_EQ takes) must not bind to.
+inline DrawNode* head(DrawNode* list) { return list; }
+
 // An arena of n nodes with its render context.
 struct Arena {
     explicit Arena(int n) : nodes(size_t(n)) {

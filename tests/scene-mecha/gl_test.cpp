@@ -441,7 +441,7 @@ TEST_F(MechaGL, OpaqueListsOfFullAndShortArenas) {
         Arena arena(1);
         mechaRender(d, &view, &projection, 0.0f, &arena.context);
         EXPECT_EQ(listOf(d->opaqueList0), std::vector<DrawFunc>{mechaDrawObject01});
-        EXPECT_EQ(d->opaqueList1, nullptr);
+        EXPECT_EQ(head(d->opaqueList1), nullptr);
         EXPECT_EQ(arena.context.transparent, nullptr);
         EXPECT_EQ(arena.context.unbind, &mechaUnbindMaterial0);
         arena.context.unbind();
@@ -452,8 +452,8 @@ TEST_F(MechaGL, OpaqueListsOfFullAndShortArenas) {
         EXPECT_EQ(listOf(d->opaqueList0),
                   (std::vector<DrawFunc>{mechaDrawObject00, mechaDrawObject01}));
         EXPECT_EQ(listOf(d->opaqueList1), std::vector<DrawFunc>{mechaDrawObject06});
-        EXPECT_EQ(d->opaqueList3, nullptr);
-        EXPECT_EQ(d->opaqueList7, nullptr);
+        EXPECT_EQ(head(d->opaqueList3), nullptr);
+        EXPECT_EQ(head(d->opaqueList7), nullptr);
         EXPECT_EQ(listOf(arena.context.transparent),
                   (std::vector<DrawFunc>{mechaDrawObject13, mechaDrawObject09}));
         EXPECT_EQ(arena.context.front, arena.start() + 2 * sizeof(DrawNode));

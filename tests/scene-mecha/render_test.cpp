@@ -130,10 +130,10 @@ TEST_F(MechaRenderTest, TransparentQueue) {
     EXPECT_EQ(arena.context.front, arena.start() + 11 * sizeof(DrawNode));
     EXPECT_EQ(arena.context.back, arena.start() + 64 * sizeof(DrawNode));
     EXPECT_EQ(arena.context.unbind, &unbindNothing);
-    EXPECT_EQ(d->opaqueList0, nullptr);
-    EXPECT_EQ(d->opaqueList1, nullptr);
-    EXPECT_EQ(d->opaqueList3, nullptr);
-    EXPECT_EQ(d->opaqueList7, nullptr);
+    EXPECT_EQ(head(d->opaqueList0), nullptr);
+    EXPECT_EQ(head(d->opaqueList1), nullptr);
+    EXPECT_EQ(head(d->opaqueList3), nullptr);
+    EXPECT_EQ(head(d->opaqueList7), nullptr);
 
     const glm::mat4 viewProjection = toGlm(projection) * toGlm(view);
     DrawNode* node = arena.context.transparent;
@@ -172,8 +172,8 @@ TEST_F(MechaRenderTest, NoVisibleObject) {
     EXPECT_EQ(arena.context.back, before.back);
     EXPECT_EQ(arena.context.unbind, before.unbind);
     EXPECT_EQ(arena.context.transparent, &earlier);
-    EXPECT_EQ(d->opaqueList1, nullptr);
-    EXPECT_EQ(d->opaqueList3, nullptr);
+    EXPECT_EQ(head(d->opaqueList1), nullptr);
+    EXPECT_EQ(head(d->opaqueList3), nullptr);
     // All eight blocks are still refreshed.
     EXPECT_TRUE(sameBits(d->uniforms0.view, view));
     EXPECT_TRUE(sameBits(d->uniforms4.projection, projection));
