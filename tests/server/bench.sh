@@ -85,10 +85,13 @@ measure() {
     ' "$work/wrk.out"
 }
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "wrk ${seconds}s per run, 4 threads, Connection: close; nginx $(nginx -v 2>&1 | sed 's/.*\///')"
 measure "http://127.0.0.1:80/10k.png" 8 > /dev/null  # warm-up
 read -r w_rps w_avg w_p99 _ w_err < <(measure "http://127.0.0.1:80/10k.png" 50)
 read -r n_rps n_avg n_p99 _ n_err < <(measure "http://127.0.0.1:8081/10k.png" 50)
+read -r w4_rps w4_avg _ _ _ < <(measure "http://127.0.0.1:80/10k.png" 4)
+read -r n4_rps n4_avg _ _ _ < <(measure "http://127.0.0.1:8081/10k.png" 4)
 read -r _ _ _ w_bps w_err2 < <(measure "http://127.0.0.1:80/1m.ogv" 16)
 read -r _ _ _ n_bps n_err2 < <(measure "http://127.0.0.1:8081/1m.ogv" 16)
 
@@ -99,5 +102,7 @@ printf '%-28s %14s %14s %8s\n' "" webserver nginx ratio
 printf '%-28s %14s %14s %8s\n' "10 KB requests/s (c50)" "$w_rps" "$n_rps" "$(ratio "$w_rps" "$n_rps")"
 printf '%-28s %14s %14s %8s\n' "10 KB latency avg ms" "$w_avg" "$n_avg" "$(ratio "$w_avg" "$n_avg")"
 printf '%-28s %14s %14s %8s\n' "10 KB latency p99 ms" "$w_p99" "$n_p99" "$(ratio "$w_p99" "$n_p99")"
+printf '%-28s %14s %14s %8s\n' "10 KB requests/s (c4)" "$w4_rps" "$n4_rps" "$(ratio "$w4_rps" "$n4_rps")"
+printf '%-28s %14s %14s %8s\n' "10 KB latency avg ms (c4)" "$w4_avg" "$n4_avg" "$(ratio "$w4_avg" "$n4_avg")"
 printf '%-28s %14s %14s %8s\n' "1 MiB MiB/s (c16)" "$(mib "$w_bps")" "$(mib "$n_bps")" "$(ratio "$w_bps" "$n_bps")"
 echo "errors: webserver ${w_err}/${w_err2}, nginx ${n_err}/${n_err2}"
