@@ -181,6 +181,25 @@ TEST_F(MechaRenderTest, NoVisibleObject) {
     EXPECT_NE(d->uniforms7.material[0].x, 0.0f) << "light A's colour";
 }
 
+// A centre that projects to clip w = 0 gets an infinite or NaN depth and is
+// queued all the same.
+TEST_F(MechaRenderTest, DegenerateDepthIsStillQueued) {
+    Arena arena(16);
+    mecha.evaluateAt(8.0f);
+    hideOpaque(d);
+    view = viewOf(d);
+    projection = projectionOf(d, 1.0f);
+    for (int c = 0; c < 4; ++c)
+        projection.m[4 * c + 3] = 0.0f; // no w row
+    mechaRender(d, &view, &projection, 0.0f, &arena.context);
+    int queued = 0;
+    for (DrawNode* node = arena.context.transparent; node != nullptr; node = node->next) {
+        EXPECT_FALSE(std::isfinite(node->depth));
+        ++queued;
+    }
+    EXPECT_EQ(queued, 11);
+}
+
 // An exhausted arena drops what still comes; with n free slots the first n
 // visible objects in visit order are queued.
 TEST_F(MechaRenderTest, ArenaExhaustion) {
