@@ -786,9 +786,10 @@ TEST_F(TunnelRenderBlocks, NoVisibleObjectQueuesNothing) {
     EXPECT_EQ(context.back, arena + sizeof(arena));
     EXPECT_EQ(context.unbind, unbindSentinel);
     EXPECT_EQ(context.transparent, previous);
-    EXPECT_EQ(inst().opaqueList0, nullptr);
-    EXPECT_EQ(inst().opaqueList1, nullptr);
-    EXPECT_EQ(inst().opaqueList3, nullptr);
+    // Copies: EXPECT_EQ binds references, and the heads are packed fields.
+    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList0), nullptr);
+    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList1), nullptr);
+    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList3), nullptr);
     EXPECT_EQ(std::memcmp(&inst().uniforms2.view, &view, sizeof(Matrix4)), 0);
 }
 
