@@ -354,7 +354,8 @@ TEST_F(OverlayRender, FadingPictureIsQueuedTransparentWithItsCentreDepth) {
     render(58.0f);  // p = 0.0100001: opacity just below 0.99
     OverlayInstanceData& r = d();
     EXPECT_EQ(r.transparent, 1);
-    EXPECT_EQ(r.opaqueList, nullptr);
+    DrawNode* opaque = r.opaqueList;  // a packed member: read by value
+    EXPECT_EQ(opaque, nullptr);
     ASSERT_EQ(context.front, start() + sizeof(DrawNode));
     DrawNode* node = context.transparent;
     ASSERT_EQ(reinterpret_cast<unsigned char*>(node), start());
