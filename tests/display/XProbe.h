@@ -18,7 +18,9 @@
 
 class XProbe {
 public:
-    XProbe() : display(XOpenDisplay(nullptr)) {}
+    // X errors (a window that went away while being looked at) are ignored:
+    // the looks then report nothing.
+    XProbe() : display(XOpenDisplay(nullptr)) { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); }
     ~XProbe() {
         if (display != nullptr)
             XCloseDisplay(display);

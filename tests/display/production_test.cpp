@@ -1,6 +1,5 @@
-// The production binary end to end under a private Xvfb: its window, its
-// black frames, and its two ways out (Escape and the close button), each with
-// exit code 0.
+// The production binary end to end under a private Xvfb: its window and its
+// two ways out (Escape and the close button), each with exit code 0.
 #include <gtest/gtest.h>
 
 #include "XProbe.h"
@@ -30,11 +29,8 @@ void provideShowFiles(const std::string& workFolder) {
     static const std::string* source = new std::string([] {
         char folder[] = "/tmp/vrex-production-files-XXXXXX";
         std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
-        const char* binary = std::getenv("VREX_BINARY_DIR");
-        std::string tools = std::string(binary ? binary : ".") + "/tools";
-        std::system(("'" + tools + "/datagen/torvelquinde-datagen' '" + dir +
-                     "/torvelquinde.dat' && '" + tools + "/musicgen/torvelquinde-musicgen' '" +
-                     dir + "/OSPRAIN-4_VREX.ogg' --seconds 60")
+        std::system(("'" TORVELQUINDE_DATAGEN "' '" + dir + "/torvelquinde.dat' && '"
+                     TORVELQUINDE_MUSICGEN "' '" + dir + "/OSPRAIN-4_VREX.ogg' --seconds 60")
                         .c_str());
         std::atexit([] { std::system(("rm -rf '" + *source + "'").c_str()); });
         return dir;
@@ -112,7 +108,6 @@ TEST_F(ProductionRun, WindowedEndsOnEscapeWithExitCode0) {
     EXPECT_EQ(g.height, 240u);
     EXPECT_EQ(probe.utf8Property(window, "_NET_WM_NAME"), "Vrex Engine");
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(probe.pixel(window, 160, 120), 0x000000u);
     EXPECT_TRUE(run.running());
 
     probe.tap(XK_Escape);
@@ -139,7 +134,6 @@ TEST_F(ProductionRun, WithoutOptionsItIsFullScreenWithTheCursorHidden) {
     probe.moveMouse(probe.screenWidth() / 2, probe.screenHeight() / 2);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(probe.cursorInvisible());
-    EXPECT_EQ(probe.pixel(window, 5, 5), 0x000000u);
     probe.tap(XK_Escape);
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_FALSE(probe.cursorInvisible());

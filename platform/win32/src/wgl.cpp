@@ -240,8 +240,10 @@ BOOL WINAPI choosePixelFormatARB(HDC dc, const int* intAttributes, const FLOAT* 
 void releaseCurrent() {
     WglState& s = wgl();
     Display* dpy = win32::display();
-    if (dpy != nullptr && s.current != nullptr)
+    if (dpy != nullptr && s.current != nullptr) {
+        glFinish();
         glXMakeContextCurrent(dpy, 0, 0, nullptr);
+    }
     s.current = nullptr;
     s.currentDc = nullptr;
 }
@@ -252,10 +254,10 @@ namespace win32 {
 
 void setWglOffer(const WglOffer& offer) { wgl().offer = offer; }
 
-void forgetDrawable(::Window drawable) {
+void forgetDrawable(GLXWindow drawable) {
     WglState& s = wgl();
     if (s.currentDc != nullptr && s.currentDc->window != nullptr &&
-        liveWindow(s.currentDc->window) != nullptr && s.currentDc->window->drawable == drawable)
+        liveWindow(s.currentDc->window) != nullptr && s.currentDc->window->glxWindow == drawable)
         releaseCurrent();
 }
 
@@ -306,7 +308,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
         return TRUE;
     }
     win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->drawable == 0) {
+    if (w == nullptr || w->glxWindow == 0) {
         SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
@@ -317,7 +319,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     Display* dpy = win32::display();
     Bool made = False;
     int error = win32::trapXErrors(
-        [&] { made = glXMakeContextCurrent(dpy, w->drawable, w->drawable, context->context); });
+        [&] { made = glXMakeContextCurrent(dpy, w->glxWindow, w->glxWindow, context->context); });
     if (!made || error != 0) {
         s.current = nullptr;
         s.currentDc = nullptr;

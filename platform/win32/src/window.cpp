@@ -410,8 +410,12 @@ void pumpXUntil(Done done) {
 
 void destroyDrawable(win32::Window* w) {
     State& s = state();
+    if (w->glxWindow != 0) {
+        win32::forgetDrawable(w->glxWindow);
+        glXDestroyWindow(s.display, w->glxWindow);
+        w->glxWindow = 0;
+    }
     if (w->drawable != 0) {
-        win32::forgetDrawable(w->drawable);
         XDestroyWindow(s.display, w->drawable);
         w->drawable = 0;
     }
@@ -1061,10 +1065,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
                                     CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
                                     &attributes);
         XMapWindow(s.display, w->drawable);
+        w->glxWindow = glXCreateWindow(s.display, configs[format - 1], w->drawable, nullptr);
     });
     XFree(visual);
-    if (error != 0) {
-        w->drawable = 0;
+    if (error != 0 || w->glxWindow == 0) {
         destroyDrawable(w);
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
@@ -1084,10 +1088,10 @@ int GetPixelFormat(HDC dc) {
 
 BOOL SwapBuffers(HDC dc) {
     win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->drawable == 0) {
+    if (w == nullptr || w->glxWindow == 0) {
         SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    glXSwapBuffers(state().display, w->drawable);
+    glXSwapBuffers(state().display, w->glxWindow);
     return TRUE;
 }

@@ -21,6 +21,7 @@ struct Window {
     DWORD exStyle = 0;
     ::Window frame = 0;     // the client area: a top-level X window
     ::Window drawable = 0;  // child made with the pixel format's visual
+    GLXWindow glxWindow = 0;  // GL's handle of the drawable
     Colormap colormap = 0;
     int width = 0;  // client size
     int height = 0;
@@ -57,6 +58,6 @@ const std::vector<GLXFBConfig>& pixelFormats();
 int pixelFormatAttribute(int format, int attribute);
 
 // Called by DestroyWindow and SetPixelFormat before an X drawable goes away.
-void forgetDrawable(::Window drawable);
+void forgetDrawable(GLXWindow drawable);
 
 }  // namespace win32
