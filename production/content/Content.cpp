@@ -17,6 +17,7 @@
 #include "scenes/mecha/Mecha.h"
 #include "scenes/mecha/Mecha.h"
 #include "scenes/overlay/Overlay.h"
+#include "scenes/road/Road.h"
 #include "scenes/tunnel/Tunnel.h"
 
 #include <cstddef>
@@ -79,6 +80,7 @@ namespace {
 const ClassDesc classTable[] = {
     SCENE_CLASS_ROW(mecha, Mecha),
     SCENE_CLASS_ROW(overlay, Overlay),
+    SCENE_CLASS_ROW(road, Road),
     SCENE_CLASS_ROW(tunnel, Tunnel),
     {},
 };
