@@ -169,6 +169,11 @@ public:
     std::vector<InputBinding> inputBindings;
     std::vector<WeightBinding> weightBindings;
     int weightBindingCount;
+
+private:
+    // The group or instance at an index, or null for a bad index or a free slot.
+    Group* groupAt(int group) const;
+    Instance* instanceAt(int instance) const;
 };
 
 } // namespace vrex

@@ -115,6 +115,16 @@ int Engine::addFile(Pointer<EngineFile> file)
     return static_cast<int>(files.size() - 1);
 }
 
+Group* Engine::groupAt(int group) const
+{
+    return validIndex(groups, group) ? groups[group] : nullptr;
+}
+
+Instance* Engine::instanceAt(int instance) const
+{
+    return validIndex(instances, instance) ? instances[instance] : nullptr;
+}
+
 int Engine::createGroup()
 {
     const size_t slot = takeNullSlot(groups);
@@ -135,7 +145,8 @@ int Engine::createInstance(int file, StringRef className, int group)
 
 int Engine::createClassInstance(Pointer<EngineFile> file, int classIndex, int group)
 {
-    if (!validIndex(groups, group) || groups[group] == nullptr || !file)
+    Group* target = groupAt(group);
+    if (target == nullptr || !file)
         return -1;
     const ClassTable classes = file->getClasses();
     if (classes.table == nullptr || static_cast<unsigned>(classIndex) >= static_cast<unsigned>(classes.count))
@@ -145,7 +156,7 @@ int Engine::createClassInstance(Pointer<EngineFile> file, int classIndex, int gr
 
     // Reserve both table entries first so that storing the instance cannot fail.
     const size_t slot = takeNullSlot(instances);
-    Group& members = *groups[group];
+    Group& members = *target;
     members.instances.reserve(members.instances.size() + 1);
 
     Instance* instance = new Instance(&classDesc, classData);
@@ -176,9 +187,10 @@ int Engine::createClassInstance(Pointer<EngineFile> file, int classIndex, int gr
 
 int Engine::findAttribute(int instance, StringRef name)
 {
-    if (!validIndex(instances, instance) || instances[instance] == nullptr)
+    const Instance* found = instanceAt(instance);
+    if (found == nullptr)
         return -1;
-    const Instance& target = *instances[instance];
+    const Instance& target = *found;
     const int row = findAttributeDesc(target.classDesc->attributes,
                                       target.classDesc->attributeCount, name);
     if (row < 0)
@@ -190,9 +202,10 @@ int Engine::findAttribute(int instance, StringRef name)
 
 int Engine::bindAttribute(int instance, int attributeRow)
 {
-    if (!validIndex(instances, instance) || instances[instance] == nullptr)
+    Instance* found = instanceAt(instance);
+    if (found == nullptr)
         return -1;
-    Instance& target = *instances[instance];
+    Instance& target = *found;
     if (!validIndex(target.attributeCache, attributeRow))
         return -1;
     const size_t before = attributeBindings.size();
@@ -211,9 +224,10 @@ int Engine::bindAttribute(int instance, int attributeRow)
 
 int Engine::bindInput(int instance, int inputRow)
 {
-    if (!validIndex(instances, instance) || instances[instance] == nullptr)
+    Instance* found = instanceAt(instance);
+    if (found == nullptr)
         return -1;
-    Instance& target = *instances[instance];
+    Instance& target = *found;
     if (!validIndex(target.inputCache, inputRow))
         return -1;
     const InputBinding empty = {nullptr, nullptr, nullptr};

@@ -15,6 +15,15 @@ void unbindNothing() {}
 // Weights below this magnitude are skipped (the float nearest to 0.0001).
 const double kWeightThreshold = static_cast<double>(0.0001f);
 
+// The binding a cache entry names, or null for -1, a bad index or a free slot.
+template <class Binding>
+const Binding* boundAt(const std::vector<Binding>& table, int index)
+{
+    if (static_cast<unsigned>(index) >= table.size() || table[index].desc == nullptr)
+        return nullptr;
+    return &table[index];
+}
+
 } // namespace
 
 DrawNode* sortTransparent(DrawNode* list)
@@ -79,9 +88,10 @@ namespace vrex {
 
 void Engine::evaluate(int group)
 {
-    if (static_cast<unsigned>(group) >= groups.size() || groups[group] == nullptr)
+    Group* target = groupAt(group);
+    if (target == nullptr)
         return;
-    for (Instance* instance : groups[group]->instances)
+    for (Instance* instance : target->instances)
         evaluateInstance(instance);
 }
 
@@ -90,32 +100,29 @@ void Engine::evaluateInstance(Instance* instance)
     if (instance == nullptr)
         return;
     for (int index : instance->inputCache) {
-        if (index == -1 || static_cast<unsigned>(index) >= inputBindings.size())
+        const InputBinding* binding = boundAt(inputBindings, index);
+        if (binding == nullptr)
             continue;
-        const InputBinding& binding = inputBindings[index];
-        if (binding.desc == nullptr)
-            continue;
-        for (int i = 0; i < binding.desc->count; ++i)
-            binding.value[i] = 0.0f;
+        for (int i = 0; i < binding->desc->count; ++i)
+            binding->value[i] = 0.0f;
     }
     const ClassDesc& classDesc = *instance->classDesc;
     for (int index : instance->weightCache) {
-        if (index == -1 || static_cast<unsigned>(index) >= weightBindings.size())
-            continue;
-        const WeightBinding& binding = weightBindings[index];
-        if (binding.desc == nullptr)
+        const WeightBinding* binding = boundAt(weightBindings, index);
+        if (binding == nullptr)
             continue;
         // A NaN weight fails the test and is skipped like a small one.
-        if (std::fabs(static_cast<double>(binding.weight)) >= kWeightThreshold)
-            classDesc.accumulate(instance->data.data, binding.desc->id, binding.input, binding.param,
-                                 binding.weight);
+        if (std::fabs(static_cast<double>(binding->weight)) >= kWeightThreshold)
+            classDesc.accumulate(instance->data.data, binding->desc->id, binding->input,
+                                 binding->param, binding->weight);
     }
     classDesc.evaluate(instance->data.data);
 }
 
 void Engine::render(int group, const Matrix4& view, const Matrix4& projection, float param)
 {
-    if (static_cast<unsigned>(group) >= groups.size() || groups[group] == nullptr)
+    Group* target = groupAt(group);
+    if (target == nullptr)
         return;
     alignas(16) Matrix4 viewCopy = view;
     alignas(16) Matrix4 projectionCopy = projection;
@@ -127,7 +134,7 @@ void Engine::render(int group, const Matrix4& view, const Matrix4& projection, f
     context.transparent = nullptr;
 
     glActiveTexture(GL_TEXTURE0);
-    for (Instance* instance : groups[group]->instances)
+    for (Instance* instance : target->instances)
         instance->classDesc->render(instance->data.data, &viewCopy, &projectionCopy, param, &context);
 
     if (context.transparent != nullptr) {
