@@ -109,6 +109,21 @@ public:
         return 0;
     }
 
+    // Waits up to timeout until window has the input focus (typed keys go to
+    // the focus window).
+    bool waitForFocus(Window window, std::chrono::milliseconds timeout) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus == window)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     void key(KeySym sym, bool press) {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), press, CurrentTime);
         XSync(display, False);

@@ -107,6 +107,7 @@ TEST_F(ProductionRun, WindowedEndsOnEscapeWithExitCode0) {
     EXPECT_EQ(g.width, 320u);
     EXPECT_EQ(g.height, 240u);
     EXPECT_EQ(probe.utf8Property(window, "_NET_WM_NAME"), "Vrex Engine");
+    ASSERT_TRUE(probe.waitForFocus(window, 10s));
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(run.running());
 
@@ -131,6 +132,7 @@ TEST_F(ProductionRun, WithoutOptionsItIsFullScreenWithTheCursorHidden) {
     XProbe::Geometry g = probe.geometry(window);
     EXPECT_EQ(static_cast<int>(g.width), probe.screenWidth());
     EXPECT_EQ(static_cast<int>(g.height), probe.screenHeight());
+    ASSERT_TRUE(probe.waitForFocus(window, 10s));
     probe.moveMouse(probe.screenWidth() / 2, probe.screenHeight() / 2);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(probe.cursorInvisible());

@@ -370,13 +370,11 @@ TEST_F(DisplayWindow, ScreenSaverIsSwallowedAndOtherCommandsAreNot) {
 
 TEST_F(DisplayWindow, DestroyWindowIsSafeTwiceAndTheWindowGoes) {
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
-    ::Window x = xWindow();
     vrex::destroyWindow();
     vrex::destroyWindow();
     EXPECT_EQ(vrex::display::windowHandle(), nullptr);
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
     EXPECT_TRUE(probe.findWindows("Vrex").empty());
-    (void)x;
     // A second window in the same process works.
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 100, 50));
     EXPECT_EQ(probe.geometry(xWindow()).width, 100u);

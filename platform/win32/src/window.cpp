@@ -700,7 +700,7 @@ BOOL ShowWindow(HWND window, int command) {
         if (w->mapped) {
             XUnmapWindow(s.display, w->frame);
             w->mapped = false;
-            pumpXUntil([] { return false; });
+            XFlush(s.display);
         }
         return wasVisible;
     }
