@@ -261,6 +261,15 @@ TEST_F(DisplayWindow, MultisampleChoiceFallsBackToTheFirstContext) {
         glGetIntegerv(GL_SAMPLES, &samples);
         EXPECT_EQ(samples, expected);
         EXPECT_EQ(buffers, expected > 0 ? 1 : 0);
+        // Either way what the pixel format asked for: depth, stencil, two buffers.
+        GLint depth = 0, stencil = 0;
+        GLboolean doubleBuffered = GL_FALSE;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+        EXPECT_GE(depth, 24);
+        EXPECT_GE(stencil, 8);
+        EXPECT_EQ(doubleBuffered, GL_TRUE);
         EXPECT_NE(wglGetCurrentContext(), nullptr);
         EXPECT_NE(vrex::gl::entryPointAddress(0), nullptr);
         // Still draws.
