@@ -298,8 +298,7 @@ int GetPixelFormat(HDC dc);
 BOOL SwapBuffers(HDC dc);
 
 namespace win32 {
-// The X window that shows a window's client area, as an XID (0 for none), and
-// the X display name in use, for tests that look at the window from another
-// X client.
+// The X window that shows a window's client area, as an XID (0 for none), for
+// tests that look at the window from another X client.
 unsigned long xWindowOf(HWND window);
 }  // namespace win32
