@@ -214,6 +214,25 @@ bool validHeader(const WAVEHDR* header, UINT size) {
     return header != nullptr && size >= sizeof(WAVEHDR) && header->lpData != nullptr;
 }
 
+// Sets or clears WHDR_PREPARED; a queued header is refused either way.
+MMRESULT markPrepared(HWAVEOUT hwo, LPWAVEHDR header, UINT size, bool prepared) {
+    if (lookUp(hwo) == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!validHeader(header, size)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (win32::loadFlags(header) & WHDR_INQUEUE) {
+        return WAVERR_STILLPLAYING;
+    }
+    if (prepared) {
+        win32::setFlags(header, WHDR_PREPARED);
+    } else {
+        win32::clearFlags(header, WHDR_PREPARED);
+    }
+    return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 namespace win32 {
@@ -311,17 +330,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT deviceId, LPCWAVEFORMATEX format, DWO
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR header, UINT size) {
-    if (lookUp(hwo) == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (!validHeader(header, size)) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (win32::loadFlags(header) & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    win32::setFlags(header, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return markPrepared(hwo, header, size, true);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR header, UINT size) {
@@ -381,17 +390,7 @@ MMRESULT waveOutReset(HWAVEOUT hwo) {
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR header, UINT size) {
-    if (lookUp(hwo) == nullptr) {
-        return MMSYSERR_INVALHANDLE;
-    }
-    if (!validHeader(header, size)) {
-        return MMSYSERR_INVALPARAM;
-    }
-    if (win32::loadFlags(header) & WHDR_INQUEUE) {
-        return WAVERR_STILLPLAYING;
-    }
-    win32::clearFlags(header, WHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return markPrepared(hwo, header, size, false);
 }
 
 MMRESULT waveOutClose(HWAVEOUT hwo) {
