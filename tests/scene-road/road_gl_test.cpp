@@ -327,12 +327,14 @@ TEST_F(RoadGL, ArenaWithOneFreeNodeDrawsOnlyTheFirstSegment) {
     EXPECT_EQ(context.unbind, roadUnbindMaterial0);
     EXPECT_EQ(context.transparent, nullptr);
     EXPECT_EQ(context.front, static_cast<unsigned char*>(arena.data));
-    ASSERT_NE(d->opaqueList0, nullptr);
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(d->opaqueList0),
-              static_cast<unsigned char*>(arena.data));
-    EXPECT_EQ(d->opaqueList0->draw, roadDrawObject00);
-    EXPECT_EQ(d->opaqueList0->next, nullptr);
-    EXPECT_EQ(d->opaqueList1, nullptr);
+    // (The list heads are only 4-byte aligned: read them by value.)
+    DrawNode* list0 = d->opaqueList0;
+    DrawNode* list1 = d->opaqueList1;
+    ASSERT_NE(list0, nullptr);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(list0), static_cast<unsigned char*>(arena.data));
+    EXPECT_EQ(list0->draw, roadDrawObject00);
+    EXPECT_EQ(list0->next, nullptr);
+    EXPECT_EQ(list1, nullptr);
     EXPECT_EQ(integer(GL_CURRENT_PROGRAM), GLint(classData->programs[0].program));
     context.unbind();
     glUseProgram(0);

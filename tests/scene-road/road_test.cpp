@@ -525,8 +525,11 @@ TEST_F(RoadRender, UniformBlocksHoldProjectionViewLightsAndInputs) {
     EXPECT_EQ(context.transparent, nullptr);
     EXPECT_EQ(context.front, context.back);
     EXPECT_EQ(context.unbind, unbind1Textures2Arrays);
-    EXPECT_EQ(r.opaqueList0, nullptr);
-    EXPECT_EQ(r.opaqueList1, nullptr);
+    // (The list heads are only 4-byte aligned: read them by value.)
+    DrawNode* list0 = r.opaqueList0;
+    DrawNode* list1 = r.opaqueList1;
+    EXPECT_EQ(list0, nullptr);
+    EXPECT_EQ(list1, nullptr);
 
     EXPECT_EQ(std::memcmp(&r.uniforms0.projection, &projection, sizeof projection), 0);
     EXPECT_EQ(std::memcmp(&r.uniforms1.projection, &projection, sizeof projection), 0);
@@ -620,8 +623,10 @@ TEST_F(RoadRender, SignIsQueuedTransparentWithTheDepthOfItsCentre) {
                                  object(5).world.m[14], 1.0);
     EXPECT_NEAR(node->depth, clip.z / clip.w, 1e-5);
     EXPECT_EQ(context.unbind, unbind1Textures2Arrays);
-    EXPECT_EQ(d().opaqueList0, nullptr);
-    EXPECT_EQ(d().opaqueList1, nullptr);
+    DrawNode* list0 = d().opaqueList0;
+    DrawNode* list1 = d().opaqueList1;
+    EXPECT_EQ(list0, nullptr);
+    EXPECT_EQ(list1, nullptr);
 
     // A second render queues behind the first node; the back is never written.
     unsigned char* back = context.back;
