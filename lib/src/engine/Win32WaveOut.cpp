@@ -44,8 +44,14 @@ Pointer<AudioDevice> AudioDevice::open(AudioFormat format, int bufferCount, int 
         CloseHandle(event);
         return Pointer<AudioDevice>();
     }
-    Pointer<Win32WaveOut> device(
-        new Win32WaveOut(waveOut, event, format, bufferCount, framesPerBuffer, wave.nBlockAlign));
+    Win32WaveOut* made = new (std::nothrow)
+        Win32WaveOut(waveOut, event, format, bufferCount, framesPerBuffer, wave.nBlockAlign);
+    if (made == nullptr) {
+        waveOutClose(waveOut);
+        CloseHandle(event);
+        return Pointer<AudioDevice>();
+    }
+    Pointer<Win32WaveOut> device(made);
     if (!device->allocated()) {
         device->close();
         return Pointer<AudioDevice>();
@@ -69,7 +75,8 @@ Win32WaveOut::Win32WaveOut(HWAVEOUT waveOut, HANDLE event, AudioFormat format, i
       frameTotal(0) {
     size_t bufferBytes = static_cast<size_t>(framesPerBuffer) * bytesPerFrame;
     samples = new (std::nothrow) char[static_cast<size_t>(bufferCount) * bufferBytes];
-    headers = new (std::nothrow) WAVEHDR[bufferCount];
+    // Zeroed, so that closing after a failed allocation meets no stray header.
+    headers = new (std::nothrow) WAVEHDR[bufferCount]();
     if (!allocated()) {
         return;
     }
