@@ -102,6 +102,13 @@ BENCHMARK_CAPTURE(ShowFrames, overlay_alone_0_to_10s, 0.0f, 1.0f / 60.0f)
 // One frame per second of show time from 0.5 to 169.5 s: every scene in its share.
 BENCHMARK_CAPTURE(ShowFrames, whole_timeline_every_second, 0.5f, 1.0f)
     ->Iterations(170)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// One second of each scene alone at 60 frames per second.
+BENCHMARK_CAPTURE(ShowFrames, tunnel_30_to_31s, 30.0f, 1.0f / 60.0f)
+    ->Iterations(60)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ShowFrames, road_80_to_81s, 80.0f, 1.0f / 60.0f)
+    ->Iterations(60)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ShowFrames, mecha_130_to_131s, 130.0f, 1.0f / 60.0f)
+    ->Iterations(60)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDataFile)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CatDataFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
