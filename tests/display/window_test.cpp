@@ -147,6 +147,27 @@ TEST_F(DisplayWindow, FullScreenWithVisibleCursorKeepsIt) {
     EXPECT_FALSE(probe.cursorInvisible());
 }
 
+TEST_F(DisplayWindow, ResizeFromOutsideIsFollowedByTheSizeAndTheDrawable) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    XResizeWindow(probe.display, xWindow(), 200, 150);
+    XSync(probe.display, False);
+    EXPECT_TRUE(contains(pollUntil(DisplayEvent::Resize), DisplayEvent::Resize));
+    EXPECT_EQ(vrex::getWindowSize().width, 200);
+    EXPECT_EQ(vrex::getWindowSize().height, 150);
+
+    XResizeWindow(probe.display, xWindow(), 400, 300);
+    XSync(probe.display, False);
+    pollUntil(DisplayEvent::Resize);
+    ASSERT_EQ(vrex::getWindowSize().width, 400);
+    glViewport(0, 0, 400, 300);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    glFinish();
+    EXPECT_EQ(probe.pixel(xWindow(), 399, 299), 0x0000FFu);
+}
+
 TEST_F(DisplayWindow, DisplayChangeResizesTheFullScreenWindow) {
     ASSERT_TRUE(vrex::createWindow(title, 0, 0, 0));
     SendMessageA(vrex::display::windowHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 300));
