@@ -7,6 +7,8 @@
 namespace {
 std::atomic<long> newCalls{0};
 std::atomic<bool> counting{false};
+std::atomic<std::size_t> refuseFrom{0};
+std::atomic<long> refusals{0};
 } // namespace
 
 // Every unaligned form is replaced, so that each allocation and its release
@@ -17,6 +19,11 @@ void* allocate(std::size_t size) noexcept
 {
     if (counting.load(std::memory_order_relaxed))
         newCalls.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t limit = refuseFrom.load(std::memory_order_relaxed);
+    if (limit != 0 && size >= limit) {
+        refusals.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
     return std::malloc(size != 0 ? size : 1);
 }
 
@@ -53,6 +60,16 @@ long stopCountingAllocations()
 {
     counting = false;
     return newCalls.load();
+}
+
+void refuseAllocationsFrom(std::size_t bytes)
+{
+    refuseFrom = bytes;
+}
+
+long refusedAllocations()
+{
+    return refusals.load();
 }
 
 } // namespace enginetest
