@@ -1,6 +1,8 @@
 // Win32 file functions over POSIX descriptors.
 #include <windows.h>
 
+#include "utf8.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -75,23 +77,9 @@ R failFromErrno(int err, R result) {
 bool toUtf8(const wchar_t* text, std::string& out) {
     for (; *text != L'\0'; ++text) {
         uint32_t c = static_cast<uint32_t>(*text);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        if (!win32::isUnicodeScalar(c))
             return false;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        win32::appendUtf8(out, c);
     }
     return true;
 }
@@ -173,58 +161,53 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
     return handle;
 }
 
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead != nullptr)
-        *lpNumberOfBytesRead = 0;
+namespace {
+
+// What ReadFile and WriteFile share: the handle and argument checks, the
+// per-thread counts and one transfer of up to `bytes`, repeated only when a
+// signal interrupts it.
+template <class Transfer>
+BOOL transfer(HANDLE hFile, bool bufferMissing, DWORD bytes, LPDWORD done,
+              LPOVERLAPPED overlapped, DWORD access, unsigned long& calls, DWORD& largest,
+              Transfer io) {
+    if (done != nullptr)
+        *done = 0;
     FileHandle* file = lookup(hFile);
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr ||
-        (lpBuffer == nullptr && nNumberOfBytesToRead != 0))
+    if (overlapped != nullptr || done == nullptr || (bufferMissing && bytes != 0))
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    if ((file->access & GENERIC_READ) == 0)
+    if ((file->access & access) == 0)
         return fail(ERROR_ACCESS_DENIED, FALSE);
-    ++callCounts.reads;
-    if (nNumberOfBytesToRead > callCounts.largestRead)
-        callCounts.largestRead = nNumberOfBytesToRead;
-    if (nNumberOfBytesToRead == 0)
+    ++calls;
+    if (bytes > largest)
+        largest = bytes;
+    if (bytes == 0)
         return TRUE;
     ssize_t count;
     do {
-        count = ::read(file->fd, lpBuffer, nNumberOfBytesToRead);
+        count = io(file->fd);
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         return failFromErrno(errno, FALSE);
-    *lpNumberOfBytesRead = static_cast<DWORD>(count);
+    *done = static_cast<DWORD>(count);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+    return transfer(hFile, lpBuffer == nullptr, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                    lpOverlapped, GENERIC_READ, callCounts.reads, callCounts.largestRead,
+                    [&](int fd) { return ::read(fd, lpBuffer, nNumberOfBytesToRead); });
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten != nullptr)
-        *lpNumberOfBytesWritten = 0;
-    FileHandle* file = lookup(hFile);
-    if (file == nullptr)
-        return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
-        (lpBuffer == nullptr && nNumberOfBytesToWrite != 0))
-        return fail(ERROR_INVALID_PARAMETER, FALSE);
-    if ((file->access & GENERIC_WRITE) == 0)
-        return fail(ERROR_ACCESS_DENIED, FALSE);
-    ++callCounts.writes;
-    if (nNumberOfBytesToWrite > callCounts.largestWrite)
-        callCounts.largestWrite = nNumberOfBytesToWrite;
-    if (nNumberOfBytesToWrite == 0)
-        return TRUE;
-    ssize_t count;
-    do {
-        count = ::write(file->fd, lpBuffer, nNumberOfBytesToWrite);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0)
-        return failFromErrno(errno, FALSE);
-    *lpNumberOfBytesWritten = static_cast<DWORD>(count);
-    return TRUE;
+    return transfer(hFile, lpBuffer == nullptr, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                    lpOverlapped, GENERIC_WRITE, callCounts.writes, callCounts.largestWrite,
+                    [&](int fd) { return ::write(fd, lpBuffer, nNumberOfBytesToWrite); });
 }
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,

@@ -256,19 +256,17 @@ void setWglOffer(const WglOffer& offer) { wgl().offer = offer; }
 
 void forgetDrawable(GLXWindow drawable) {
     WglState& s = wgl();
-    if (s.currentDc != nullptr && s.currentDc->window != nullptr &&
-        liveWindow(s.currentDc->window) != nullptr && s.currentDc->window->glxWindow == drawable)
+    Window* w = windowOfDc(s.currentDc);
+    if (w != nullptr && w->glxWindow == drawable)
         releaseCurrent();
 }
 
 }  // namespace win32
 
 HGLRC wglCreateContext(HDC dc) {
-    win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->pixelFormat == 0) {
-        SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+    win32::Window* w = win32::windowWithPixelFormat(dc);
+    if (w == nullptr)
         return nullptr;
-    }
     Display* dpy = win32::display();
     GLXContext context = nullptr;
     int error = win32::trapXErrors([&] {
@@ -307,11 +305,9 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
         releaseCurrent();
         return TRUE;
     }
-    win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->glxWindow == 0) {
-        SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+    win32::Window* w = win32::windowWithDrawable(dc);
+    if (w == nullptr)
         return FALSE;
-    }
     if (w->pixelFormat != context->pixelFormat) {
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;

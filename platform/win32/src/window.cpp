@@ -1,6 +1,7 @@
 // Window classes, windows, messages, device contexts, pixel formats, the
 // cursor and the message box over Xlib. See win32/window.h for the rules.
 #include "window_x11.h"
+#include "utf8.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -102,23 +103,7 @@ std::string toUtf8(LPCWSTR text) {
         return out;
     for (; *text != 0; ++text) {
         uint32_t c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        win32::appendUtf8(out, win32::isUnicodeScalar(c) ? c : 0xFFFD);
     }
     return out;
 }
@@ -437,6 +422,15 @@ void setFullscreenHints(win32::Window* w) {
                         reinterpret_cast<unsigned char*>(&s.netWmStateFullscreen), 1);
 }
 
+// The live window of an HWND, or null with the last error
+// ERROR_INVALID_WINDOW_HANDLE.
+win32::Window* windowOrError(HWND window) {
+    win32::Window* w = win32::liveWindow(window);
+    if (w == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
 bool matchesFilter(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
     if (window != nullptr && msg.hwnd != window)
         return false;
@@ -530,6 +524,31 @@ int pixelFormatAttribute(int format, int attribute) {
     if (glXGetFBConfigAttrib(state().display, configs[format - 1], attribute, &value) != Success)
         return 0;
     return value;
+}
+
+Window* windowOfDc(HDC dc) { return dc != nullptr ? liveWindow(dc->window) : nullptr; }
+
+namespace {
+
+// w when it is live and ready; else null, with the last error that tells which.
+Window* readyWindow(Window* w, bool ready) {
+    if (w == nullptr || !ready) {
+        SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+        return nullptr;
+    }
+    return w;
+}
+
+}  // namespace
+
+Window* windowWithPixelFormat(HDC dc) {
+    Window* w = windowOfDc(dc);
+    return readyWindow(w, w != nullptr && w->pixelFormat != 0);
+}
+
+Window* windowWithDrawable(HDC dc) {
+    Window* w = windowOfDc(dc);
+    return readyWindow(w, w != nullptr && w->glxWindow != 0);
 }
 
 unsigned long xWindowOf(HWND window) {
@@ -668,11 +687,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 
 BOOL DestroyWindow(HWND window) {
     State& s = state();
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return FALSE;
-    }
     send(w, WM_DESTROY, 0, 0);
     destroyDrawable(w);
     XDestroyWindow(s.display, w->frame);
@@ -690,11 +707,9 @@ BOOL DestroyWindow(HWND window) {
 
 BOOL ShowWindow(HWND window, int command) {
     State& s = state();
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return FALSE;
-    }
     bool wasVisible = w->mapped;
     if (command == SW_HIDE) {
         if (w->mapped) {
@@ -717,11 +732,9 @@ BOOL ShowWindow(HWND window, int command) {
 
 BOOL SetForegroundWindow(HWND window) {
     State& s = state();
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return FALSE;
-    }
     XRaiseWindow(s.display, w->frame);
     XFlush(s.display);
     if (w->mapped)
@@ -736,11 +749,9 @@ HWND SetFocus(HWND window) {
         s.focus = nullptr;
         return previous;
     }
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return nullptr;
-    }
     if (w->mapped) {
         int error = win32::trapXErrors(
             [&] { XSetInputFocus(s.display, w->frame, RevertToParent, CurrentTime); });
@@ -756,11 +767,9 @@ HWND SetFocus(HWND window) {
 
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
     State& s = state();
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return FALSE;
-    }
     const UINT noSize = 0x0001, noMove = 0x0002;
     RECT frame = frameOf(w->style);
     if (!(flags & noMove))
@@ -777,9 +786,11 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr || rect == nullptr) {
-        SetLastError(w == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
+        return FALSE;
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     *rect = RECT{0, 0, w->width, w->height};
@@ -788,9 +799,11 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 
 BOOL ScreenToClient(HWND window, POINT* point) {
     State& s = state();
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr || point == nullptr) {
-        SetLastError(w == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
+        return FALSE;
+    if (point == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     int x = 0, y = 0;
@@ -824,11 +837,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return 0;
-    }
     return send(w, message, wParam, lParam);
 }
 
@@ -929,18 +940,16 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
 HDC GetDC(HWND window) {
     if (window == nullptr || window == &desktopRecord)
         return &desktopDc;
-    win32::Window* w = win32::liveWindow(window);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    win32::Window* w = windowOrError(window);
+    if (w == nullptr)
         return nullptr;
-    }
     return &w->dc;
 }
 
 int ReleaseDC(HWND, HDC dc) {
     if (dc == &desktopDc)
         return 1;
-    if (dc == nullptr || win32::liveWindow(dc->window) == nullptr)
+    if (win32::windowOfDc(dc) == nullptr)
         return 0;
     return 1;
 }
@@ -1033,7 +1042,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     State& s = state();
-    win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
+    win32::Window* w = win32::windowOfDc(dc);
     if (w == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -1078,20 +1087,16 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 int GetPixelFormat(HDC dc) {
-    win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->pixelFormat == 0) {
-        SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+    win32::Window* w = win32::windowWithPixelFormat(dc);
+    if (w == nullptr)
         return 0;
-    }
     return w->pixelFormat;
 }
 
 BOOL SwapBuffers(HDC dc) {
-    win32::Window* w = dc != nullptr ? win32::liveWindow(dc->window) : nullptr;
-    if (w == nullptr || w->glxWindow == 0) {
-        SetLastError(w == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
+    win32::Window* w = win32::windowWithDrawable(dc);
+    if (w == nullptr)
         return FALSE;
-    }
     glXSwapBuffers(state().display, w->glxWindow);
     return TRUE;
 }

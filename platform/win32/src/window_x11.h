@@ -38,6 +38,13 @@ struct Window {
 Display* display();
 // The window record for an HWND that is alive, or null.
 Window* liveWindow(HWND window);
+// The live window of a device context, or null (also for the desktop's).
+Window* windowOfDc(HDC dc);
+// The live window of dc once it has a pixel format, or once it also has its
+// GL drawable; else null, with the last error ERROR_INVALID_HANDLE (no live
+// window) or ERROR_INVALID_PIXEL_FORMAT.
+Window* windowWithPixelFormat(HDC dc);
+Window* windowWithDrawable(HDC dc);
 
 // Runs f, then waits for the server; returns the first X error code that the
 // requests made meanwhile caused (0 for none). X errors never end the process.
