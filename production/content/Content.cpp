@@ -15,7 +15,6 @@
 #include "content/SceneCommon.h"
 #include "content/Textures.h"
 #include "scenes/mecha/Mecha.h"
-#include "scenes/mecha/Mecha.h"
 #include "scenes/overlay/Overlay.h"
 #include "scenes/road/Road.h"
 #include "scenes/tunnel/Tunnel.h"

@@ -114,7 +114,62 @@ void buildMaterialProgram(MaterialProgramNoVectors& out, const ProgramDesc& desc
     out.objectLocation = glGetUniformLocation(program, desc.objectRows);
 }
 
+void buildMaterialPrograms(MaterialProgram* out, const ProgramDesc* descs, int count) {
+    for (int m = 0; m < count; ++m)
+        buildMaterialProgram(out[m], descs[m]);
+}
+
+// ---- destroyClass ---------------------------------------------------------
+
+void deleteFileBuffers(GLuint vertexBuffer, GLuint indexBuffer) {
+    glDeleteBuffers(1, &vertexBuffer);
+    glDeleteBuffers(1, &indexBuffer);
+}
+
+void deletePrograms(const MaterialProgram* programs, int count) {
+    for (int m = 0; m < count; ++m)
+        glDeleteProgram(programs[m].program);
+}
+
 // ---- evaluate -------------------------------------------------------------
+
+CameraProjection filmProjection(const CameraBlock& camera, float focalLength) {
+    CameraProjection projection;
+    projection.filmFit = 1.0f;
+    projection.focalLength = focalLength;
+    projection.horizontalAperture = camera.horizontalFilmAperture;
+    projection.verticalAperture = camera.verticalFilmAperture;
+    projection.horizontalOffset = camera.horizontalFilmOffset;
+    projection.verticalOffset = camera.verticalFilmOffset;
+    projection.nearClip = camera.nearClipPlane;
+    projection.farClip = camera.farClipPlane;
+    return projection;
+}
+
+Quaternion turnAboutY(float t, float degreesPerSecond) {
+    float degrees = t * degreesPerSecond;
+    float radians = degrees * kRadiansPerDegree;
+    return quaternionFromEuler(Vec3{0.0f, radians, 0.0f});
+}
+
+Matrix4 nodeLocalMatrix(const Vec3& translation, const Quaternion& rotation, const Vec3& scale) {
+    return multiplyMatrices(
+        matrixFromTranslationRotation(translation, rotation),
+        matrixFromTranslationShearScale({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, scale));
+}
+
+Matrix4 rootNodeMatrix(const Vec3& translation, const Quaternion& rotation, const Vec3& scale) {
+    return multiplyMatrices(identityMatrix(), nodeLocalMatrix(translation, rotation, scale));
+}
+
+Vec3 crossVec3(const Vec3& a, const Vec3& b) {
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 matrixColumn(const Matrix4& m, int k) {
+    return Vec3{m.m[4 * k], m.m[4 * k + 1], m.m[4 * k + 2]};
+}
+
 
 int roundHalfEven(float x) {
     float s = x + 0.5f;
@@ -129,6 +184,12 @@ int roundHalfEven(float x) {
     if (s == f)
         n &= ~1;
     return n;
+}
+
+// ---- render ---------------------------------------------------------------
+
+Vec3 lightViewPosition(const Matrix4& view, const LightState& light) {
+    return transformPoint(view, Vec3{light.world.m[12], light.world.m[13], light.world.m[14]});
 }
 
 // ---- bind and unbind ------------------------------------------------------
@@ -331,6 +392,13 @@ UnbindFunc drawOpaqueList(DrawNode* list, UnbindFunc current) {
     for (DrawNode* node = list; node != nullptr; node = node->next)
         current = node->draw(node, current);
     return current;
+}
+
+void drawOpaqueLists(RenderContext* context, std::initializer_list<DrawNode*> lists) {
+    UnbindFunc current = context->unbind;
+    for (DrawNode* list : lists)
+        current = drawOpaqueList(list, current);
+    context->unbind = current;
 }
 
 // ---- getBounds ------------------------------------------------------------

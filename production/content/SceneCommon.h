@@ -26,6 +26,7 @@
 #include <vrex/VectorMath.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #pragma pack(push, 4)
 
@@ -218,6 +219,15 @@ CurveRef fileCurve(const void* fileData, uint32_t keyTimesOffset, uint32_t keysO
 // one program; the program stays in use. The link result is not queried.
 void buildMaterialProgram(MaterialProgram& out, const ProgramDesc& desc);
 void buildMaterialProgram(MaterialProgramNoVectors& out, const ProgramDesc& desc);
+// The same for programs 0 to count-1, in order.
+void buildMaterialPrograms(MaterialProgram* out, const ProgramDesc* descs, int count);
+
+// ---- destroyClass -------------------------------------------------------
+
+// Deletes the vertex buffer, then the index buffer.
+void deleteFileBuffers(GLuint vertexBuffer, GLuint indexBuffer);
+// Deletes programs 0 to count-1, in order.
+void deletePrograms(const MaterialProgram* programs, int count);
 
 // ---- evaluate -----------------------------------------------------------
 
@@ -232,10 +242,56 @@ inline float evaluateChannel(const CurveRef& curve, int keyCount, float t0, floa
     return evaluateCurve(curve.keyTimes, curve.keys, keyCount, t);
 }
 
+// The camera's projection record: fit 1 ("fill"), the given focal length
+// (inches; each class converts its own way) and the camera's apertures,
+// offsets and clip planes.
+CameraProjection filmProjection(const CameraBlock& camera, float focalLength);
+
+// The degree-to-radian factor of the generated expressions.
+constexpr float kRadiansPerDegree = 0.0174532f;
+
+// A turn about Y by t x degreesPerSecond degrees, each product rounded to float.
+Quaternion turnAboutY(float t, float degreesPerSecond);
+
+// A transform node's local matrix: translation and rotation after a scale.
+Matrix4 nodeLocalMatrix(const Vec3& translation, const Quaternion& rotation, const Vec3& scale);
+// The world matrix of a node right below the scene root: identity x local.
+Matrix4 rootNodeMatrix(const Vec3& translation, const Quaternion& rotation, const Vec3& scale);
+
+// a x b, each component as written: a.y b.z - a.z b.y, ...
+Vec3 crossVec3(const Vec3& a, const Vec3& b);
+// The x, y, z of column k.
+Vec3 matrixColumn(const Matrix4& m, int k);
+
+// Sets each light's world matrix and makes it visible.
+template <int N>
+void setLights(LightState (&lights)[N], const Matrix4 (&worlds)[N]) {
+    for (int k = 0; k < N; ++k) {
+        lights[k].world = worlds[k];
+        lights[k].visible = 1;
+    }
+}
+
 // The nearest integer, halves to the even neighbour: s = x + 0.5, n = floor(s),
 // bit 0 of n cleared when s is whole. NaN gives 0; values beyond the int range
 // saturate.
 int roundHalfEven(float x);
+
+// ---- render -------------------------------------------------------------
+
+// The light's position (its world translation) in view space, by transformPoint.
+Vec3 lightViewPosition(const Matrix4& view, const LightState& light);
+
+// The parts of a uniform block every material writes the same way: the
+// projection, the view and the texture names.
+template <int N, int T>
+void writeMaterialCommon(MaterialUniforms<N, T>& u, const Matrix4& view, const Matrix4& projection,
+                         const GLuint (&textures)[T]) {
+    u.projection = projection;
+    u.view = view;
+    for (int k = 0; k < T; ++k)
+        u.textures[k] = textures[k];
+}
 
 // ---- bind and unbind ----------------------------------------------------
 
@@ -347,6 +403,9 @@ struct RenderQueue {
 
 // Draws an opaque list from its head, threading the unbind function.
 UnbindFunc drawOpaqueList(DrawNode* list, UnbindFunc current);
+// Draws the lists in turn, starting from the context's unbind function, and
+// leaves the last one in the context.
+void drawOpaqueLists(RenderContext* context, std::initializer_list<DrawNode*> lists);
 
 // ---- getBounds ----------------------------------------------------------
 

@@ -37,7 +37,6 @@ constexpr int kNodeEKeys = 8;
 
 // ---- constants ------------------------------------------------------------
 
-constexpr float kRadiansPerDegree = 0.0174532f;
 constexpr float kAimTwist = 1.49011e-08f;
 // -90 degrees about Y: brings the camera's viewing axis -Z onto the aim axis X.
 constexpr Quaternion kCameraTurn = {0.0f, -0.707107f, 0.0f, 0.707107f};
@@ -132,10 +131,6 @@ float sample(const MechaInstanceData* d, int k, int keyCount, float lastKeyTime,
                            after, d->head.time);
 }
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 // The camera at P aiming at the origin below the scene root.
 Matrix4 cameraWorld(const Vec3& position) {
     Matrix4 parent = identityMatrix();
@@ -145,24 +140,15 @@ Matrix4 cameraWorld(const Vec3& position) {
     Vec3 upLocal = transformDirection(parentInverse, Vec3{0.0f, 1.0f, 0.0f});
 
     Vec3 aim = normalizeVec3(subtractVec3(targetLocal, position));
-    Vec3 side = normalizeVec3(cross(aim, upLocal));
-    Vec3 up = cross(side, aim);
+    Vec3 side = normalizeVec3(crossVec3(aim, upLocal));
+    Vec3 up = crossVec3(side, aim);
     Matrix3 axes = {{aim.x, aim.y, aim.z, up.x, up.y, up.z, side.x, side.y, side.z}};
 
     Quaternion q = multiplyQuaternions(
         multiplyQuaternions(quaternionFromMatrix(axes), quaternionRotationX(kAimTwist)),
         kCameraTurn);
     Quaternion rotation = quaternionFromEuler(eulerFromQuaternion(q));
-    Matrix4 local = multiplyMatrices(matrixFromTranslationRotation(position, rotation),
-                                     matrixFromTranslationShearScale(kZero, kZero, kUnitScale));
-    return multiplyMatrices(parent, local);
-}
-
-// A turn about Y by t x degreesPerSecond degrees, each product rounded to float.
-Quaternion turnAboutY(float t, float degreesPerSecond) {
-    float degrees = t * degreesPerSecond;
-    float radians = degrees * kRadiansPerDegree;
-    return quaternionFromEuler(Vec3{0.0f, radians, 0.0f});
+    return rootNodeMatrix(position, rotation, kUnitScale);
 }
 
 Quaternion noTurn() { return quaternionFromEuler(kZero); }
@@ -176,20 +162,8 @@ Matrix4 pivotNode(const Vec3& translation, const Vec3& pivot, const Quaternion& 
     return multiplyMatrices(identityMatrix(), local);
 }
 
-// World matrix of a node below the scene root without a pivot.
-Matrix4 plainNode(const Vec3& translation, const Quaternion& q, const Vec3& scale) {
-    Matrix4 local = multiplyMatrices(matrixFromTranslationRotation(translation, q),
-                                     matrixFromTranslationShearScale(kZero, kZero, scale));
-    return multiplyMatrices(identityMatrix(), local);
-}
-
 void writeLights(LightState (&lights)[kMechaLights]) {
-    lights[0].world = kLightA;
-    lights[0].visible = 1;
-    lights[1].world = kLightB;
-    lights[1].visible = 1;
-    lights[2].world = kLightC;
-    lights[2].visible = 1;
+    setLights(lights, {kLightA, kLightB, kLightC});
 }
 
 template <int T>
@@ -246,8 +220,7 @@ void mechaInitClass(void* classData, const void* fileData) {
 
 void mechaDestroyClass(void* classData) {
     auto* c = static_cast<MechaClassData*>(classData);
-    glDeleteBuffers(1, &c->vertexBuffer);
-    glDeleteBuffers(1, &c->indexBuffer);
+    deleteFileBuffers(c->vertexBuffer, c->indexBuffer);
     glDeleteProgram(c->program0.program);
     glDeleteProgram(c->program1.program);
     glDeleteProgram(c->program2.program);
@@ -271,27 +244,20 @@ void mechaEvaluate(void* instanceData) {
     block.parentMatrix = camera;
     block.worldMatrix = camera;
     block.focalLength = kFocalLength;
-    block.projection = CameraProjection{1.0f,
-                                        kProjectionFocalLength,
-                                        block.horizontalFilmAperture,
-                                        block.verticalFilmAperture,
-                                        block.horizontalFilmOffset,
-                                        block.verticalFilmOffset,
-                                        block.nearClipPlane,
-                                        block.farClipPlane};
+    block.projection = filmProjection(block, kProjectionFocalLength);
 
     // Nodes; the time is the "time" attribute as read here.
     float t = d->head.time;
     Matrix4 nodeA = pivotNode(kZero, Vec3{0.0f, 2.0f, 0.0f}, turnAboutY(t, -5.0f), kUnitScale);
-    Matrix4 nodeB = plainNode(kZero, turnAboutY(t, 1.5f),
+    Matrix4 nodeB = rootNodeMatrix(kZero, turnAboutY(t, 1.5f),
                               Vec3{4.60835f, 5.1125f, 4.60835f});
     Matrix4 nodeC = pivotNode(Vec3{-0.5f, 0.0f, 0.5f}, Vec3{0.0f, -2.0f, 0.0f},
                               turnAboutY(t, 5.0f), kUnitScale);
-    Matrix4 nodeD = plainNode(kZero, noTurn(),
+    Matrix4 nodeD = rootNodeMatrix(kZero, noTurn(),
                               Vec3{sample(d, 3, kNodeDKeys, kScaleLastKeyTime, 1.0f, 1.0f),
                                    sample(d, 4, kNodeDKeys, kScaleLastKeyTime, 1.0f, 1.0f),
                                    sample(d, 5, kNodeDKeys, kScaleLastKeyTime, 1.0f, 1.0f)});
-    Matrix4 nodeE = plainNode(kZero, noTurn(),
+    Matrix4 nodeE = rootNodeMatrix(kZero, noTurn(),
                               Vec3{sample(d, 6, kNodeEKeys, kScaleLastKeyTime, 1.0f, 1.0f),
                                    sample(d, 7, kNodeEKeys, kScaleLastKeyTime, 1.0f, 1.0f),
                                    sample(d, 8, kNodeEKeys, kScaleLastKeyTime, 1.0f, 1.0f)});

@@ -71,39 +71,26 @@ constexpr Vector kOrder3[9] = {R0, R1, R2, PC, PB, PA, CA, CB, CC};
 constexpr Vector kOrder5[9] = {CA, CB, CC, PC, PB, PA, R0, R1, R2};
 constexpr Vector kOrder7[9] = {CA, CB, CC, PB, PA, PC, R0, R1, R2};
 
-Vec3 translationOf(const Matrix4& m) { return {m.m[12], m.m[13], m.m[14]}; }
-
-Vec3 columnOf(const Matrix4& m, int k) { return {m.m[4 * k], m.m[4 * k + 1], m.m[4 * k + 2]}; }
-
 // Light positions in view space, colours switched by visibility, and the
 // reflection frame: the columns of inverse(view x reflection).
 template <int T>
 void writeLitBlock(MaterialUniforms<9, T>& u, const ReflectingMaterialInputs<T, kMechaLights>& in,
                    const Matrix4& view, const Vector (&order)[9]) {
     Vec3 values[9];
-    values[PA] = transformPoint(view, translationOf(in.lights[0].world));
-    values[PB] = transformPoint(view, translationOf(in.lights[1].world));
-    values[PC] = transformPoint(view, translationOf(in.lights[2].world));
+    values[PA] = lightViewPosition(view, in.lights[0]);
+    values[PB] = lightViewPosition(view, in.lights[1]);
+    values[PC] = lightViewPosition(view, in.lights[2]);
     values[CA] = scaleVec3(kColourA, in.lights[0].visible ? 1.0f : 0.0f);
     values[CB] = scaleVec3(kColourB, in.lights[1].visible ? 1.0f : 0.0f);
     values[CC] = scaleVec3(kColourC, in.lights[2].visible ? 1.0f : 0.0f);
     Matrix4 frame = inverseMatrix(multiplyMatrices(view, in.reflection));
-    values[R0] = columnOf(frame, 0);
-    values[R1] = columnOf(frame, 1);
-    values[R2] = columnOf(frame, 2);
+    values[R0] = matrixColumn(frame, 0);
+    values[R1] = matrixColumn(frame, 1);
+    values[R2] = matrixColumn(frame, 2);
     for (int i = 0; i < 9; ++i) {
         Vec4& vector = u.material[i];
         Vec3Ref(&vector.x, &vector.y, &vector.z).assign(values[order[i]]);
     }
-}
-
-template <int N, int T, class Inputs>
-void writeCommon(MaterialUniforms<N, T>& u, const Inputs& in, const Matrix4& view,
-                 const Matrix4& projection) {
-    u.projection = projection;
-    u.view = view;
-    for (int k = 0; k < T; ++k)
-        u.textures[k] = in.textures[k];
 }
 
 // Queues record k as an opaque object of a material's list.
@@ -245,19 +232,19 @@ void mechaRender(void* instanceData, const Matrix4* view, const Matrix4* project
     MechaInstanceData* d = instanceOf(instanceData);
     const Matrix4 viewProjection = multiplyMatrices(*projection, *view);
 
-    writeCommon(d->uniforms0, d->inputs0, *view, *projection);
+    writeMaterialCommon(d->uniforms0, *view, *projection, d->inputs0.textures);
     writeLitBlock(d->uniforms0, d->inputs0, *view, kOrder0);
-    writeCommon(d->uniforms1, d->inputs1, *view, *projection);
+    writeMaterialCommon(d->uniforms1, *view, *projection, d->inputs1.textures);
     writeLitBlock(d->uniforms1, d->inputs1, *view, kOrder1);
-    writeCommon(d->uniforms2, d->inputs2, *view, *projection);
+    writeMaterialCommon(d->uniforms2, *view, *projection, d->inputs2.textures);
     writeLitBlock(d->uniforms2, d->inputs2, *view, kOrder2);
-    writeCommon(d->uniforms3, d->inputs3, *view, *projection);
+    writeMaterialCommon(d->uniforms3, *view, *projection, d->inputs3.textures);
     writeLitBlock(d->uniforms3, d->inputs3, *view, kOrder3);
-    writeCommon(d->uniforms4, d->inputs4, *view, *projection);
-    writeCommon(d->uniforms5, d->inputs5, *view, *projection);
+    writeMaterialCommon(d->uniforms4, *view, *projection, d->inputs4.textures);
+    writeMaterialCommon(d->uniforms5, *view, *projection, d->inputs5.textures);
     writeLitBlock(d->uniforms5, d->inputs5, *view, kOrder5);
-    writeCommon(d->uniforms6, d->inputs6, *view, *projection);
-    writeCommon(d->uniforms7, d->inputs7, *view, *projection);
+    writeMaterialCommon(d->uniforms6, *view, *projection, d->inputs6.textures);
+    writeMaterialCommon(d->uniforms7, *view, *projection, d->inputs7.textures);
     writeLitBlock(d->uniforms7, d->inputs7, *view, kOrder7);
 
     // The list heads are packed pointer fields: build the lists in locals.
@@ -302,12 +289,7 @@ void mechaRender(void* instanceData, const Matrix4* view, const Matrix4* project
     d->opaqueList3 = list3;
     d->opaqueList7 = list7;
 
-    UnbindFunc current = context->unbind;
-    current = drawOpaqueList(list0, current);
-    current = drawOpaqueList(list1, current);
-    current = drawOpaqueList(list3, current);
-    current = drawOpaqueList(list7, current);
-    context->unbind = current;
+    drawOpaqueLists(context, {list0, list1, list3, list7});
 }
 
 // ---- bounds -----------------------------------------------------------------

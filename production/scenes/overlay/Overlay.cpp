@@ -63,21 +63,13 @@ void overlayInitClass(void* classData, const void* fileData) {
                                       layout::kOverlayVertexSize);
     c.indexBuffer = createFileBuffer(GL_ELEMENT_ARRAY_BUFFER, fileData,
                                      layout::kOverlayIndexOffset, layout::kOverlayIndexSize);
-    MaterialProgram program{};
-    for (int m = 0; m < 2; ++m) {
-        buildMaterialProgram(program, overlayPrograms[m]);
-        c.programs[m] = program;
-    }
+    buildMaterialPrograms(c.programs, overlayPrograms, 2);
 }
 
 void overlayDestroyClass(void* classData) {
     auto& c = *static_cast<OverlayClassData*>(classData);
-    GLuint buffer = c.vertexBuffer;
-    glDeleteBuffers(1, &buffer);
-    buffer = c.indexBuffer;
-    glDeleteBuffers(1, &buffer);
-    glDeleteProgram(c.programs[0].program);
-    glDeleteProgram(c.programs[1].program);
+    deleteFileBuffers(c.vertexBuffer, c.indexBuffer);
+    deletePrograms(c.programs, 2);
 }
 
 void overlayEvaluate(void* instanceData) {
@@ -93,23 +85,12 @@ void overlayEvaluate(void* instanceData) {
     Vec3 position{evaluateChannel(c.curves[2], 5, 0.0f, 106.0f, 0.0f, 0.0f, t),
                   evaluateChannel(c.curves[3], 5, 0.0f, 106.0f, 0.0f, 0.01f, t),
                   evaluateChannel(c.curves[4], 5, 0.0f, 106.0f, kCameraZBefore, 1.8f, t)};
-    Matrix4 camera = multiplyMatrices(
-        identityMatrix(),
-        multiplyMatrices(matrixFromTranslationRotation(position, quaternionFromEuler({0, 0, 0})),
-                         matrixFromTranslationShearScale({0, 0, 0}, {0, 0, 0}, {1, 1, 1})));
+    Matrix4 camera = rootNodeMatrix(position, quaternionFromEuler({0, 0, 0}), {1, 1, 1});
     d.head.camera.parentMatrix = camera;
     d.head.camera.worldMatrix = camera;
 
-    CameraProjection projection;
-    projection.filmFit = 1.0f;
-    projection.focalLength = float(double(d.head.camera.focalLength) * 0.03937);
-    projection.horizontalAperture = d.head.camera.horizontalFilmAperture;
-    projection.verticalAperture = d.head.camera.verticalFilmAperture;
-    projection.horizontalOffset = d.head.camera.horizontalFilmOffset;
-    projection.verticalOffset = d.head.camera.verticalFilmOffset;
-    projection.nearClip = d.head.camera.nearClipPlane;
-    projection.farClip = d.head.camera.farClipPlane;
-    d.head.camera.projection = projection;
+    d.head.camera.projection =
+        filmProjection(d.head.camera, float(double(d.head.camera.focalLength) * 0.03937));
 
     // 130 > t is false for a NaN time: the panel shows, the picture does not.
     float flag = 130.0f > t ? 1.0f : 0.0f;
@@ -170,8 +151,7 @@ void overlayRender(void* instanceData, const Matrix4* view, const Matrix4* proje
     d.transparent = double(opacity) < kOpaqueLimit;
     d.opaqueList = nullptr;
 
-    d.uniforms1.projection = *projection;
-    d.uniforms1.view = *view;
+    writeMaterialCommon(d.uniforms1, *view, *projection, d.layerTextures);
     Vec2 a = rotateAboutCentre(d.layerOffsets.x, d.layerOffsets.y);
     Vec2 b = rotateAboutCentre(d.layerOffsets.z, d.layerOffsets.w);
     d.uniforms1.material[0] = Vec4{a.x, a.y, b.x, b.y};
@@ -180,8 +160,6 @@ void overlayRender(void* instanceData, const Matrix4* view, const Matrix4* proje
     d.uniforms1.material[1].z = d.fadeB;
     d.uniforms1.material[2] = d.extraVectors[0];
     d.uniforms1.material[3] = d.extraVectors[1];
-    for (int k = 0; k < 3; ++k)
-        d.uniforms1.textures[k] = d.layerTextures[k];
 
     RenderQueue queue(context);
     if (d.objects[0].visible && !queue.full()) {
@@ -196,7 +174,7 @@ void overlayRender(void* instanceData, const Matrix4* view, const Matrix4* proje
         queue.queueTransparent(overlayDrawObject01, &d, d.objects[1].world, viewProjection,
                                d.boxes[1].center);
     queue.finish();
-    context->unbind = drawOpaqueList(d.opaqueList, context->unbind);
+    drawOpaqueLists(context, {d.opaqueList});
 }
 
 void overlayBindMaterial0(void* instanceData) {

@@ -23,10 +23,7 @@ const ObjectState& object(const RoadInstanceData& d, int k) {
     return d.records[kRoadObjectRecord[k]];
 }
 
-// The degree-to-radian factor of the generated expressions.
-constexpr float kDegree = 0.0174532f;
-
-float deg(float a) { return a * kDegree; }
+float deg(float a) { return a * kRadiansPerDegree; }
 
 // floor is taken of the value widened to double; the rest stays in float.
 float floorOf(float x) { return float(std::floor(double(x))); }
@@ -44,9 +41,7 @@ float signOf(float x) {
 // A transform node's local matrix: rotation by Euler angles and translation,
 // after a scale.
 Matrix4 nodeMatrix(const Vec3& translation, const Vec3& rotation, const Vec3& scale) {
-    return multiplyMatrices(matrixFromTranslationRotation(translation, quaternionFromEuler(rotation)),
-                            matrixFromTranslationShearScale({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},
-                                                            scale));
+    return nodeLocalMatrix(translation, quaternionFromEuler(rotation), scale);
 }
 
 // Only the translations of the light matrices reach the programs.
@@ -106,11 +101,6 @@ const DrawFunc kDrawFuncs[kRoadObjects] = {
 
 float visibility(const LightState& light) { return (light.visible & 1) ? 1.0f : 0.0f; }
 
-// The light position in view space.
-Vec3 viewPosition(const Matrix4& view, const LightState& light) {
-    return transformPoint(view, Vec3{light.world.m[12], light.world.m[13], light.world.m[14]});
-}
-
 void setXYZ(Vec4& v, const Vec3& xyz) {
     v.x = xyz.x;
     v.y = xyz.y;
@@ -124,8 +114,8 @@ void writeLights(Vec4* vectors, const LightState& a, const LightState& b, const 
     float vb = visibility(b);
     setXYZ(vectors[0], Vec3{va, kLightAGreen * va, 0.0f});
     setXYZ(vectors[1], Vec3{vb, kLightBGreen * vb, 0.0f});
-    setXYZ(vectors[2], viewPosition(view, b));
-    setXYZ(vectors[3], viewPosition(view, a));
+    setXYZ(vectors[2], lightViewPosition(view, b));
+    setXYZ(vectors[3], lightViewPosition(view, a));
 }
 
 } // namespace
@@ -136,21 +126,13 @@ void roadInitClass(void* classData, const void* fileData) {
                                       layout::kRoadVertexSize);
     c.indexBuffer = createFileBuffer(GL_ELEMENT_ARRAY_BUFFER, fileData, layout::kRoadIndexOffset,
                                      layout::kRoadIndexSize);
-    MaterialProgram program{};
-    for (int m = 0; m < 3; ++m) {
-        buildMaterialProgram(program, roadPrograms[m]);
-        c.programs[m] = program;
-    }
+    buildMaterialPrograms(c.programs, roadPrograms, 3);
 }
 
 void roadDestroyClass(void* classData) {
     auto& c = *static_cast<RoadClassData*>(classData);
-    GLuint buffer = c.vertexBuffer;
-    glDeleteBuffers(1, &buffer);
-    buffer = c.indexBuffer;
-    glDeleteBuffers(1, &buffer);
-    for (int m = 0; m < 3; ++m)
-        glDeleteProgram(c.programs[m].program);
+    deleteFileBuffers(c.vertexBuffer, c.indexBuffer);
+    deletePrograms(c.programs, 3);
 }
 
 void roadEvaluate(void* instanceData) {
@@ -172,32 +154,17 @@ void roadEvaluate(void* instanceData) {
     camera.parentMatrix = cameraWorld;
     camera.worldMatrix = cameraWorld;
 
-    CameraProjection projection;
-    projection.filmFit = 1.0f;
-    projection.focalLength = camera.focalLength * 0.03937f;
-    projection.horizontalAperture = camera.horizontalFilmAperture;
-    projection.verticalAperture = camera.verticalFilmAperture;
-    projection.horizontalOffset = camera.horizontalFilmOffset;
-    projection.verticalOffset = camera.verticalFilmOffset;
-    projection.nearClip = camera.nearClipPlane;
-    projection.farClip = camera.farClipPlane;
-    camera.projection = projection;
+    camera.projection = filmProjection(camera, camera.focalLength * 0.03937f);
 
     d.inputs0.textures[0] = d.head.textureSlots[0];
-    d.inputs0.lights[0].world = kLightAWorld;
-    d.inputs0.lights[1].world = kLightBWorld;
-    d.inputs0.lights[0].visible = 1;
-    d.inputs0.lights[1].visible = 1;
+    setLights(d.inputs0.lights, {kLightAWorld, kLightBWorld});
 
     d.brightness = 0.3f * c + 0.7f;
     d.quadTexture = d.head.textureSlots[2];
 
     d.signTexture = d.head.textureSlots[1];
     d.signOffset = Vec2{0.0f, 0.875f - 0.125f * n};
-    d.signLights[0].world = kLightAWorld;
-    d.signLights[1].world = kLightBWorld;
-    d.signLights[0].visible = 1;
-    d.signLights[1].visible = 1;
+    setLights(d.signLights, {kLightAWorld, kLightBWorld});
 
     // The segments scroll towards +z at 1.2 units a second and wrap after 4.
     for (int k = 0; k < 4; ++k) {
@@ -240,10 +207,8 @@ void roadRender(void* instanceData, const Matrix4* view, const Matrix4* projecti
     RoadInstanceData& d = instance(instanceData);
     const Matrix4 viewProjection = multiplyMatrices(*projection, *view);
 
-    d.uniforms0.projection = *projection;
+    writeMaterialCommon(d.uniforms0, *view, *projection, d.inputs0.textures);
     writeLights(d.uniforms0.material, d.inputs0.lights[0], d.inputs0.lights[1], *view);
-    d.uniforms0.textures[0] = d.inputs0.textures[0];
-    d.uniforms0.view = *view;
     d.opaqueList0 = nullptr;
 
     d.uniforms1.projection = *projection;
@@ -280,9 +245,7 @@ void roadRender(void* instanceData, const Matrix4* view, const Matrix4* projecti
         queue.queueTransparent(kDrawFuncs[5], &d, sign.world, viewProjection, d.boxes[2].center);
     queue.finish();
 
-    UnbindFunc current = drawOpaqueList(d.opaqueList0, context->unbind);
-    current = drawOpaqueList(d.opaqueList1, current);
-    context->unbind = current;
+    drawOpaqueLists(context, {d.opaqueList0, d.opaqueList1});
 }
 
 void roadBindMaterial0(void* instanceData) {

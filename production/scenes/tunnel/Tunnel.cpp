@@ -53,30 +53,11 @@ constexpr Vec3 kAim = {-6.04474f, -0.167266f, -1.86674f};
 constexpr Quaternion kAimTurn = {0.0f, -0.707107f, 0.0f, 0.707107f};
 constexpr double kInchesPerMillimetre = double(0.03937f);
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-const Matrix4& unitScale() {
-    static const Matrix4 m =
-        matrixFromTranslationShearScale({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
-    return m;
-}
-
-// A node below the scene root: identity x (translation and rotation x scale).
-Matrix4 nodeWorld(const Vec3& translation, const Quaternion& rotation, const Vec3& scale) {
-    Matrix4 local = multiplyMatrices(
-        matrixFromTranslationRotation(translation, rotation),
-        matrixFromTranslationShearScale({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, scale));
-    return multiplyMatrices(identityMatrix(), local);
-}
+constexpr Vec3 kUnitScale = {1.0f, 1.0f, 1.0f};
 
 Matrix4 cameraWorld(const Vec3& upPoint) {
     const Matrix4 identity = identityMatrix();
-    Matrix4 up = multiplyMatrices(
-        identity, multiplyMatrices(matrixFromTranslationRotation(
-                                       upPoint, quaternionFromEuler({0.0f, 0.0f, 0.0f})),
-                                   unitScale()));
+    Matrix4 up = rootNodeMatrix(upPoint, quaternionFromEuler({0.0f, 0.0f, 0.0f}), kUnitScale);
     Vec3 upWorld{up.m[12], up.m[13], up.m[14]};
 
     Vec3 target = transformPoint(identity, kAim);
@@ -86,25 +67,16 @@ Matrix4 cameraWorld(const Vec3& upPoint) {
 
     Vec3 a = normalizeVec3(subtractVec3(targetLocal, kEye));
     Vec3 w = subtractVec3(upLocal, kEye);
-    Vec3 s = normalizeVec3(cross(a, w));
-    Vec3 u = cross(s, a);
+    Vec3 s = normalizeVec3(crossVec3(a, w));
+    Vec3 u = crossVec3(s, a);
     Matrix3 r = {{a.x, a.y, a.z, u.x, u.y, u.z, s.x, s.y, s.z}};
 
     Quaternion q = multiplyQuaternions(quaternionFromMatrix(r), kAimTurn);
     Quaternion qc = quaternionFromEuler(eulerFromQuaternion(q));
-    return multiplyMatrices(identity,
-                            multiplyMatrices(matrixFromTranslationRotation(kEye, qc), unitScale()));
+    return rootNodeMatrix(kEye, qc, kUnitScale);
 }
 
 // ---- nodes and objects ------------------------------------------------------
-
-constexpr float kDegrees = 0.0174532f; // radians per degree, as the class has it
-
-// A turn about Y by (t x degreesPerSecond) degrees.
-Quaternion turn(float t, float degreesPerSecond) {
-    float r = (t * degreesPerSecond) * kDegrees;
-    return quaternionFromEuler({0.0f, r, 0.0f});
-}
 
 // A matrix that differs from the identity in m[0] = m[10] = a, m[2] = b,
 // m[8] = -b and m[5] = c: a turn about Y with a scale.
@@ -146,13 +118,6 @@ constexpr ObjectBox kBoxes[10] = {
 
 constexpr int boxOf(int object) { return object <= 8 ? object : 9; }
 
-void setLights(LightState (&lights)[kTunnelLights], const Matrix4& a, const Matrix4& b) {
-    lights[0].world = a;
-    lights[0].visible = 1;
-    lights[1].world = b;
-    lights[1].visible = 1;
-}
-
 // ---- render -----------------------------------------------------------------
 
 // Light colours; a hidden light contributes zero.
@@ -171,8 +136,6 @@ Vec3 viewPosition(const Matrix4& view, const LightState& light) {
     return Vec3{p.x, p.y, p.z};
 }
 
-Vec3 column(const Matrix4& m, int k) { return Vec3{m.m[4 * k], m.m[4 * k + 1], m.m[4 * k + 2]}; }
-
 void store(Vec4& slot, const Vec3& v) { Vec3Ref(&slot.x, &slot.y, &slot.z).assign(v); }
 
 // R0, R1 and R2: the first three columns of inverse(view x reflection), or of
@@ -180,16 +143,7 @@ void store(Vec4& slot, const Vec3& v) { Vec3Ref(&slot.x, &slot.y, &slot.z).assig
 void reflectionColumns(const Matrix4& view, const Matrix4* reflection, Vec3 (&out)[3]) {
     Matrix4 inverse = inverseMatrix(reflection ? multiplyMatrices(view, *reflection) : view);
     for (int k = 0; k < 3; ++k)
-        out[k] = column(inverse, k);
-}
-
-template <int N, int T>
-void copyMatricesAndTextures(MaterialUniforms<N, T>& u, const Matrix4& view,
-                             const Matrix4& projection, const GLuint (&textures)[T]) {
-    u.view = view;
-    u.projection = projection;
-    for (int k = 0; k < T; ++k)
-        u.textures[k] = textures[k];
+        out[k] = matrixColumn(inverse, k);
 }
 
 // Materials 0, 1 and 3: C(A), C(B), P(B), P(A), then R0, R1, R2 where present.
@@ -197,7 +151,7 @@ template <int N, int T>
 void fillLitBlock(MaterialUniforms<N, T>& u, const Matrix4& view, const Matrix4& projection,
                   const GLuint (&textures)[T], const LightState (&lights)[kTunnelLights],
                   const Matrix4* reflection) {
-    copyMatricesAndTextures(u, view, projection, textures);
+    writeMaterialCommon(u, view, projection, textures);
     store(u.material[0], lightColour(kColourA, lights[0]));
     store(u.material[1], lightColour(kColourB, lights[1]));
     store(u.material[2], viewPosition(view, lights[1]));
@@ -214,7 +168,7 @@ void fillLitBlock(MaterialUniforms<N, T>& u, const Matrix4& view, const Matrix4&
 // Material 2: C(B), R0, R1, R2, P(B), P(A), C(A).
 void fillTransparentBlock(MaterialUniforms<7, 1>& u, const Matrix4& view,
                           const Matrix4& projection, const TunnelTransparentInputs& inputs) {
-    copyMatricesAndTextures(u, view, projection, inputs.textures);
+    writeMaterialCommon(u, view, projection, inputs.textures);
     Vec3 r[3];
     reflectionColumns(view, nullptr, r);
     store(u.material[0], lightColour(kColourB, inputs.lights[1]));
@@ -275,21 +229,13 @@ void tunnelInitClass(void* classData, const void* fileData) {
                                       layout::kTunnelVertexSize);
     c.indexBuffer = createFileBuffer(GL_ELEMENT_ARRAY_BUFFER, fileData,
                                      layout::kTunnelIndexOffset, layout::kTunnelIndexSize);
-    MaterialProgram program{};
-    for (int m = 0; m < 4; ++m) {
-        buildMaterialProgram(program, tunnelPrograms[m]);
-        c.programs[m] = program;
-    }
+    buildMaterialPrograms(c.programs, tunnelPrograms, 4);
 }
 
 void tunnelDestroyClass(void* classData) {
     auto& c = *static_cast<TunnelClassData*>(classData);
-    GLuint buffer = c.vertexBuffer;
-    glDeleteBuffers(1, &buffer);
-    buffer = c.indexBuffer;
-    glDeleteBuffers(1, &buffer);
-    for (int m = 0; m < 4; ++m)
-        glDeleteProgram(c.programs[m].program);
+    deleteFileBuffers(c.vertexBuffer, c.indexBuffer);
+    deletePrograms(c.programs, 4);
 }
 
 // ---- evaluate -------------------------------------------------------------------
@@ -309,16 +255,7 @@ void tunnelEvaluate(void* instanceData) {
 
     float focalLength = sampleCurve(c, 3, 2, 13.0f, 13.0f, d.head.time);
     camera.focalLength = focalLength;
-    CameraProjection projection;
-    projection.filmFit = 1.0f;
-    projection.focalLength = float(double(focalLength) * kInchesPerMillimetre);
-    projection.horizontalAperture = camera.horizontalFilmAperture;
-    projection.verticalAperture = camera.verticalFilmAperture;
-    projection.horizontalOffset = camera.horizontalFilmOffset;
-    projection.verticalOffset = camera.verticalFilmOffset;
-    projection.nearClip = camera.nearClipPlane;
-    projection.farClip = camera.farClipPlane;
-    camera.projection = projection;
+    camera.projection = filmProjection(camera, float(double(focalLength) * kInchesPerMillimetre));
 
     const float t = d.head.time;
     const float lift = std::sin(t * 0.3f);
@@ -332,13 +269,16 @@ void tunnelEvaluate(void* instanceData) {
     const Vec3 lightPositionB{std::sin(angleB) * 15.0f, 1.0f, std::cos(angleB) * 15.0f};
 
     const Quaternion still = quaternionFromEuler({0.0f, 0.0f, 0.0f});
-    const Matrix4 nodeA = nodeWorld({0.0f, 0.0f, 0.0f}, turn(t, -25.0f),
-                                    {7.18617f, 7.18617f, 7.18617f});
-    const Matrix4 nodeB = nodeWorld({0.0f, lift, 0.0f}, turn(t, 25.0f), {9.5f, 10.0f, 9.5f});
-    const Matrix4 nodeC = nodeWorld({0.0f, 0.0f, 0.0f}, turn(t, -10.0f), {widthC, 0.3f, widthC});
-    const Matrix4 nodeD = nodeWorld({0.0f, 0.0f, 0.0f}, turn(t, -30.0f), {widthD, 1.068f, widthD});
-    const Matrix4 lightA = nodeWorld(lightPositionA, still, {1.0f, 1.0f, 1.0f});
-    const Matrix4 lightB = nodeWorld(lightPositionB, still, {1.0f, 1.0f, 1.0f});
+    const Matrix4 nodeA = rootNodeMatrix({0.0f, 0.0f, 0.0f}, turnAboutY(t, -25.0f),
+                                         {7.18617f, 7.18617f, 7.18617f});
+    const Matrix4 nodeB =
+        rootNodeMatrix({0.0f, lift, 0.0f}, turnAboutY(t, 25.0f), {9.5f, 10.0f, 9.5f});
+    const Matrix4 nodeC =
+        rootNodeMatrix({0.0f, 0.0f, 0.0f}, turnAboutY(t, -10.0f), {widthC, 0.3f, widthC});
+    const Matrix4 nodeD =
+        rootNodeMatrix({0.0f, 0.0f, 0.0f}, turnAboutY(t, -30.0f), {widthD, 1.068f, widthD});
+    const Matrix4 lightA = rootNodeMatrix(lightPositionA, still, {1.0f, 1.0f, 1.0f});
+    const Matrix4 lightB = rootNodeMatrix(lightPositionB, still, {1.0f, 1.0f, 1.0f});
 
     const Matrix4 identity = identityMatrix();
     const Matrix4 worlds[13] = {
@@ -361,15 +301,15 @@ void tunnelEvaluate(void* instanceData) {
     d.inputs0.textures[0] = slots[0];
     d.inputs0.textures[1] = slots[1];
     d.inputs0.textures[2] = slots[2];
-    setLights(d.inputs0.lights, lightA, lightB);
+    setLights(d.inputs0.lights, {lightA, lightB});
     d.inputs1.textures[0] = slots[3];
-    setLights(d.inputs1.lights, lightA, lightB);
+    setLights(d.inputs1.lights, {lightA, lightB});
     d.inputs1.reflection = identity;
-    setLights(d.inputs2.lights, lightA, lightB);
+    setLights(d.inputs2.lights, {lightA, lightB});
     d.inputs2.textures[0] = d.head.lastTextureSlot;
     d.inputs3.textures[0] = slots[4];
     d.inputs3.textures[1] = slots[5];
-    setLights(d.inputs3.lights, lightA, lightB);
+    setLights(d.inputs3.lights, {lightA, lightB});
     d.inputs3.reflection = identity;
 
     for (int k = 0; k < 13; ++k) {
@@ -440,11 +380,7 @@ void tunnelRender(void* instanceData, const Matrix4* view, const Matrix4* projec
     d.opaqueList3 = list3;
     queue.finish();
 
-    UnbindFunc current = context->unbind;
-    current = drawOpaqueList(list0, current);
-    current = drawOpaqueList(list1, current);
-    current = drawOpaqueList(list3, current);
-    context->unbind = current;
+    drawOpaqueLists(context, {list0, list1, list3});
 }
 
 // ---- bind functions -------------------------------------------------------------------
