@@ -4,6 +4,7 @@
 // helpers give the independent references.
 #pragma once
 
+#include "SceneSupport.h"
 #include "scenes/mecha/Mecha.h"
 
 #include <vrex/CameraProjection.h>
@@ -183,9 +184,7 @@ const TransparentRecord kTransparentRecords[11] = {
 
 inline void unbindNothing() {}
 
-// A list head by value: the heads are packed pointer fields, which a
-// reference (as EXPECT_EQ takes) must not bind to.
-inline DrawNode* head(DrawNode* list) { return list; }
+using testsupport::head;
 
 // An arena of n nodes with its render context.
 struct Arena {
@@ -199,6 +198,16 @@ struct Arena {
     std::vector<DrawNode> nodes;
     RenderContext context;
 };
+
+// The scene's box after an evaluation at time 0 (w components aside).
+inline void expectBoundsAtTheStart(const BoundingBox& box) {
+    EXPECT_NEAR(box.center.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(box.center.y, -19.6908f, 1e-3f);
+    EXPECT_NEAR(box.center.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(box.size.x, 290.414f, 1e-3f);
+    EXPECT_NEAR(box.size.y, 91.8696f, 1e-3f);
+    EXPECT_NEAR(box.size.z, 290.414f, 1e-3f);
+}
 
 // The show's view and projection for the instance's camera.
 inline Matrix4 viewOf(MechaInstanceData* d) { return inverseMatrix(d->head.camera.worldMatrix); }

@@ -348,14 +348,7 @@ TEST(MechaBounds, BeforeTheFirstEvaluation) {
     Mecha mecha;
     BoundingBox box = sentinelBox();
     mechaGetBounds(mecha.data(), &box);
-    EXPECT_EQ(box.center.x, 0.0f);
-    EXPECT_EQ(box.center.y, 0.0f);
-    EXPECT_EQ(box.center.z, 0.0f);
-    EXPECT_EQ(box.size.x, 0.0f);
-    EXPECT_EQ(box.size.y, 0.0f);
-    EXPECT_EQ(box.size.z, 0.0f);
-    EXPECT_EQ(box.centerW, 123.0f);
-    EXPECT_EQ(box.sizeW, 456.0f);
+    testsupport::expectEmptyBounds(box, 123.0f, 456.0f);
 }
 
 TEST(MechaBounds, AtTheStart) {
@@ -363,12 +356,7 @@ TEST(MechaBounds, AtTheStart) {
     mecha.evaluateAt(0.0f);
     BoundingBox box = sentinelBox();
     mechaGetBounds(mecha.data(), &box);
-    EXPECT_NEAR(box.center.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(box.center.y, -19.6908f, 1e-3f);
-    EXPECT_NEAR(box.center.z, 0.0f, 1e-3f);
-    EXPECT_NEAR(box.size.x, 290.414f, 1e-3f);
-    EXPECT_NEAR(box.size.y, 91.8696f, 1e-3f);
-    EXPECT_NEAR(box.size.z, 290.414f, 1e-3f);
+    expectBoundsAtTheStart(box);
     EXPECT_EQ(box.centerW, 123.0f);
     EXPECT_EQ(box.sizeW, 456.0f);
 

@@ -5,6 +5,10 @@
 // and the release of the class's GL objects.
 #include "MechaFixture.h"
 
+#include "GLTestSupport.h"
+#include "SceneSupport.h"
+#include "TestSupport.h"
+
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
 #include "content/Shaders.h"
@@ -16,149 +20,38 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
-// From libGL; <GL/glx.h> is not included because its X11 macros clash.
-extern "C" void (*glXGetProcAddress(const GLubyte* name))();
-
 using namespace mechatest;
+using namespace testsupport;
 
 namespace {
 
 constexpr int kSize = 160;
 
-template <class F>
-F glxFunction(const char* name) {
-    return reinterpret_cast<F>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
-
-GLint uniformInt(GLuint program, const char* name) {
-    static auto get = glxFunction<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
-    GLint value = -1;
-    get(program, glGetUniformLocation(program, name), &value);
-    return value;
-}
-
-GLint bufferSize(GLenum target, GLuint buffer) {
-    static auto get = glxFunction<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
-    glBindBuffer(target, buffer);
-    GLint size = -1;
-    get(target, GL_BUFFER_SIZE, &size);
-    return size;
-}
-
-std::vector<unsigned char> bufferBytes(GLenum target, GLuint buffer, int size) {
-    static auto get = glxFunction<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    glBindBuffer(target, buffer);
-    get(target, 0, size, bytes.data());
-    glBindBuffer(target, 0);
-    return bytes;
-}
-
 // x of the first "_e" vector as the program holds it.
 float projectionElement0(GLuint program, GLint location) {
-    static auto get = glxFunction<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
     float v[4] = {};
-    get(program, location, v);
+    getUniformfv(program, location, v);
     return v[0];
 }
 
-bool isBuffer(GLuint name) {
-    static auto is = glxFunction<PFNGLISBUFFERPROC>("glIsBuffer");
-    return is(name) == GL_TRUE;
-}
+std::vector<std::string>& logged = capturedLog();
 
-bool isProgram(GLuint name) {
-    static auto is = glxFunction<PFNGLISPROGRAMPROC>("glIsProgram");
-    return is(name) == GL_TRUE;
-}
-
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-std::vector<std::string> logged;
-
-class CaptureChannel : public vrex::LogChannel {
-public:
-    void write(const std::string& text, vrex::Log::Priority, const char*, int) override {
-        logged.push_back(text);
-    }
-};
-
-std::string dataFile;
-
-// One window and one generated data file for the whole program.
-class MechaEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/scene-mecha-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        dataFile = folder + "/torvelquinde.dat";
-        std::string command = std::string(MECHA_DATAGEN) + " '" + dataFile + "'";
-        int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-
-        vrex::Log::init();
-        vrex::Log::addChannel(vrex::Pointer<vrex::LogChannel>(new CaptureChannel));
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("mecha", 5), vrex::WindowFlags::Windowed,
-                                       kSize, kSize));
-        glViewport(0, 0, kSize, kSize);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glEnable(GL_DEPTH_TEST);
-    }
-    void TearDown() override {
-        vrex::destroyWindow();
-        vrex::Log::close();
-        if (!folder.empty())
-            std::system(("rm -rf '" + folder + "'").c_str());
-    }
-
-private:
-    std::string folder;
-};
-
-::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new MechaEnvironment);
-
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
+SceneEnvironment* const environment = static_cast<SceneEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new SceneEnvironment("mecha", kSize, kSize)));
+const std::string& dataFile = environment->dataFile();
 
 // The engine with the data file loaded and one mecha instance in its group.
-class MechaGL : public ::testing::Test {
+class MechaGL : public ::testing::Test, protected SceneFixture {
 protected:
     void SetUp() override {
         logged.clear();
-        ASSERT_EQ(engine.loadFile(dataFile, &productionContent), 0);
-        file = dynamic_cast<vrex::InlineFile*>(engine.files[0].get());
-        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(loadScene(dataFile, &productionContent, "mecha"));
         classData = static_cast<MechaClassData*>(file->getClassData(0));
-        group = engine.createGroup();
-        instance = engine.createInstance(0, vrex::StringRef("mecha", 5), group);
-        ASSERT_GE(instance, 0);
-        d = static_cast<MechaInstanceData*>(engine.instances[size_t(instance)]->data.data);
-        timeBinding = engine.findAttribute(instance, vrex::StringRef("time", 4));
-        projectionBinding =
-            engine.findAttribute(instance, vrex::StringRef("cameraShape1.projection", 23));
-        worldBinding =
-            engine.findAttribute(instance, vrex::StringRef("cameraShape1.worldMatrix[0]", 27));
-        ASSERT_GE(timeBinding, 0);
-        ASSERT_GE(projectionBinding, 0);
-        ASSERT_GE(worldBinding, 0);
+        d = static_cast<MechaInstanceData*>(instanceData());
     }
 
     // One scene update as the show makes it.
@@ -180,15 +73,8 @@ protected:
         return node;
     }
 
-    vrex::Engine engine;
-    vrex::InlineFile* file = nullptr;
     MechaClassData* classData = nullptr;
     MechaInstanceData* d = nullptr;
-    int group = -1;
-    int instance = -1;
-    int timeBinding = -1;
-    int projectionBinding = -1;
-    int worldBinding = -1;
 };
 
 GLuint programOf(const MechaClassData* c, int m) {
@@ -219,7 +105,7 @@ TEST_F(MechaGL, LoadingBuildsTheClassData) {
             << "curve " << c;
     }
 
-    std::vector<unsigned char> bytes = readFile(dataFile);
+    std::vector<unsigned char> bytes = readFileBytes(dataFile);
     ASSERT_GE(bytes.size(), size_t(layout::kDataFileSize));
     ASSERT_TRUE(isBuffer(classData->vertexBuffer));
     ASSERT_TRUE(isBuffer(classData->indexBuffer));
@@ -270,16 +156,6 @@ TEST_F(MechaGL, LoadingBuildsTheClassData) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-int litPixels() {
-    std::vector<unsigned char> pixels(size_t(kSize) * kSize * 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    int lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        if (pixels[i] > 8 || pixels[i + 1] > 8 || pixels[i + 2] > 8)
-            ++lit;
-    return lit;
-}
-
 // The scene through the engine, as the show updates it: no GL error and a
 // picture that is not black.
 TEST_F(MechaGL, EvaluatesAndRendersThroughTheEngine) {
@@ -288,7 +164,7 @@ TEST_F(MechaGL, EvaluatesAndRendersThroughTheEngine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         update(t);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        int lit = litPixels();
+        int lit = int(litPixels(kSize, kSize));
         EXPECT_GT(lit, kSize * kSize / 10) << "too few pixels drawn: " << lit;
         EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);
         EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), 0);
@@ -305,12 +181,7 @@ TEST_F(MechaGL, BoundsAfterTheFirstUpdate) {
     box.centerW = 7.0f;
     box.sizeW = 8.0f;
     row.getBounds(d, &box);
-    EXPECT_NEAR(box.center.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(box.center.y, -19.6908f, 1e-3f);
-    EXPECT_NEAR(box.center.z, 0.0f, 1e-3f);
-    EXPECT_NEAR(box.size.x, 290.414f, 1e-3f);
-    EXPECT_NEAR(box.size.y, 91.8696f, 1e-3f);
-    EXPECT_NEAR(box.size.z, 290.414f, 1e-3f);
+    expectBoundsAtTheStart(box);
     EXPECT_EQ(box.centerW, 7.0f);
     EXPECT_EQ(box.sizeW, 8.0f);
 }
@@ -402,13 +273,6 @@ TEST_F(MechaGL, ConsecutiveDrawsOfOneMaterialBindOnce) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glUseProgram(0);
     glDisable(GL_CULL_FACE);
-}
-
-std::vector<DrawFunc> listOf(DrawNode* head) {
-    std::vector<DrawFunc> draws;
-    for (DrawNode* node = head; node != nullptr; node = node->next)
-        draws.push_back(node->draw);
-    return draws;
 }
 
 // The opaque lists of one call, drawn in reverse visit order per material;

@@ -2,6 +2,8 @@
 // offsets. The figures are those of a build with 4-byte pointers: a mirror of
 // both blocks with 32-bit pointer fields must hit every one of them, and the
 // production's own blocks may differ only by the widened pointers.
+#include "SceneSupport.h"
+
 #include "content/ProductionContent.h"
 #include "scenes/mecha/Mecha.h"
 
@@ -17,20 +19,14 @@ namespace {
 using MirrorClass = MechaClassDataT<uint32_t>;
 using MirrorInstance = MechaInstanceDataT<InstanceHead<14, uint32_t>, uint32_t>;
 
-constexpr size_t kPointerGrowth = sizeof(void*) - 4;
+using testsupport::expectMirrorCurveRows;
+using testsupport::expectSceneClassRow;
+using testsupport::kPointerGrowth;
 
 #define AT(Type, member) offsetof(Type, member)
 
 TEST(MechaLayout, ClassDataRows) {
-    for (size_t c = 0; c < 9; ++c) {
-        SCOPED_TRACE("curve " + std::to_string(c));
-        EXPECT_EQ(AT(MirrorClass, curves) + c * sizeof(CurveRefT<uint32_t>) +
-                      offsetof(CurveRefT<uint32_t>, keyTimes),
-                  8 * c);
-        EXPECT_EQ(AT(MirrorClass, curves) + c * sizeof(CurveRefT<uint32_t>) +
-                      offsetof(CurveRefT<uint32_t>, keys),
-                  8 * c + 4);
-    }
+    expectMirrorCurveRows(AT(MirrorClass, curves), 9);
     EXPECT_EQ(AT(MirrorClass, vertexBuffer), 0x48u);
     EXPECT_EQ(AT(MirrorClass, indexBuffer), 0x4Cu);
     EXPECT_EQ(AT(MirrorClass, program0), 0x50u);
@@ -210,23 +206,15 @@ TEST(MechaLayout, ClassRowInTheProductionContent) {
     EXPECT_STREQ(c.name, "mecha");
     EXPECT_EQ(c.attributeCount, 12);
     EXPECT_EQ(c.resourceRefCount, 14);
-    EXPECT_EQ(c.inputs, nullptr);
-    EXPECT_EQ(c.inputCount, 0);
-    EXPECT_EQ(c.weights, nullptr);
-    EXPECT_EQ(c.weightCount, 0);
-    EXPECT_EQ(c.extraTable, nullptr);
-    EXPECT_EQ(c.extraCount, 0);
+    expectSceneClassRow(c);
     EXPECT_EQ(c.classDataSize, int(sizeof(MechaClassData)));
     EXPECT_EQ(c.instanceDataSize, int(sizeof(MechaInstanceData)));
     EXPECT_EQ(c.initClass, &mechaInitClass);
     EXPECT_EQ(c.destroyClass, &mechaDestroyClass);
     EXPECT_EQ(c.initInstance, &mechaInitInstance);
-    EXPECT_EQ(c.destroyInstance, &sceneDestroyInstance);
-    EXPECT_EQ(c.accumulate, &sceneAccumulate);
     EXPECT_EQ(c.evaluate, &mechaEvaluate);
     EXPECT_EQ(c.getBounds, &mechaGetBounds);
     EXPECT_EQ(c.render, &mechaRender);
-    EXPECT_EQ(c.reserved, &reservedStub);
     // The attribute and slot offsets are those of the instance data.
     int time = findAttributeDesc(c.attributes, c.attributeCount, vrex::StringRef("time", 4));
     ASSERT_GE(time, 0);

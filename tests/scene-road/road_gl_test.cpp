@@ -6,6 +6,10 @@
 // release of the class's GL objects.
 #include "RoadReference.h"
 
+#include "GLTestSupport.h"
+#include "SceneSupport.h"
+#include "TestSupport.h"
+
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
 #include "content/Shaders.h"
@@ -18,179 +22,48 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
-// From libGL; <GL/glx.h> is not included because its X11 macros clash.
-extern "C" void (*glXGetProcAddress(const GLubyte* name))();
+using namespace testsupport;
 
 namespace {
 
 constexpr int kWidth = 168;
 constexpr int kHeight = 120;
 
-template <class F>
-F glxFunction(const char* name) {
-    return reinterpret_cast<F>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
-
 std::vector<float> uniformFloats(GLuint program, const char* name, int count) {
-    static auto get = glxFunction<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
     std::vector<float> values(size_t(4 * count));
     // Array elements have their own locations.
     for (int i = 0; i < count; ++i) {
         std::string element = std::string(name) + "[" + std::to_string(i) + "]";
-        get(program, glGetUniformLocation(program, element.c_str()), &values[size_t(4 * i)]);
+        getUniformfv(program, glGetUniformLocation(program, element.c_str()), &values[size_t(4 * i)]);
     }
     return values;
 }
 
-GLint uniformInt(GLuint program, const char* name) {
-    static auto get = glxFunction<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
-    GLint value = -1;
-    get(program, glGetUniformLocation(program, name), &value);
-    return value;
-}
+GLint arrayEnabled(GLuint index) { return vertexAttrib(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED); }
 
-GLint programInt(GLuint program, GLenum name) {
-    static auto get = glxFunction<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    GLint value = -1;
-    get(program, name, &value);
-    return value;
-}
+std::vector<std::string>& logged = capturedLog();
 
-std::vector<unsigned char> bufferBytes(GLenum target, GLuint buffer) {
-    static auto getSize = glxFunction<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
-    static auto get = glxFunction<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
-    glBindBuffer(target, buffer);
-    GLint size = 0;
-    getSize(target, GL_BUFFER_SIZE, &size);
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    get(target, 0, size, bytes.data());
-    glBindBuffer(target, 0);
-    return bytes;
-}
+SceneEnvironment* const environment = static_cast<SceneEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new SceneEnvironment("road", kWidth, kHeight)));
+const std::string& dataFile = environment->dataFile();
 
-bool isBuffer(GLuint name) {
-    static auto is = glxFunction<PFNGLISBUFFERPROC>("glIsBuffer");
-    return is(name) == GL_TRUE;
-}
+double litFraction() { return testsupport::litFraction(kWidth, kHeight); }
 
-bool isProgram(GLuint name) {
-    static auto is = glxFunction<PFNGLISPROGRAMPROC>("glIsProgram");
-    return is(name) == GL_TRUE;
-}
-
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-GLint arrayEnabled(GLuint index) {
-    static auto get = glxFunction<PFNGLGETVERTEXATTRIBIVPROC>("glGetVertexAttribiv");
-    GLint value = -1;
-    get(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
-    return value;
-}
-
-std::vector<std::string> logged;
-
-class CaptureChannel : public vrex::LogChannel {
-public:
-    void write(const std::string& text, vrex::Log::Priority, const char*, int) override {
-        logged.push_back(text);
-    }
-};
-
-std::string dataFile;
-
-// One window and one generated data file for the whole program.
-class RoadEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/scene-road-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        dataFile = folder + "/torvelquinde.dat";
-        std::string command = std::string("'") + DATAGEN_PATH + "' '" + dataFile + "' > /dev/null";
-        int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-
-        vrex::Log::init();
-        vrex::Log::addChannel(vrex::Pointer<vrex::LogChannel>(new CaptureChannel));
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("road", 4), vrex::WindowFlags::Windowed,
-                                       kWidth, kHeight));
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glEnable(GL_DEPTH_TEST);
-    }
-    void TearDown() override {
-        vrex::destroyWindow();
-        vrex::Log::close();
-        if (!folder.empty())
-            std::system(("rm -rf '" + folder + "'").c_str());
-    }
-
-private:
-    std::string folder;
-};
-
-::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new RoadEnvironment);
-
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Fraction of pixels of the back buffer that are not black.
-double litFraction() {
-    std::vector<unsigned char> pixels(size_t(4 * kWidth * kHeight));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    size_t lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        if (pixels[i] > 8 || pixels[i + 1] > 8 || pixels[i + 2] > 8)
-            ++lit;
-    return double(lit) / double(kWidth * kHeight);
-}
-
-std::vector<unsigned char> frame() {
-    std::vector<unsigned char> pixels(size_t(4 * kWidth * kHeight));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
+std::vector<unsigned char> frame() { return readPixelsRGBA(kWidth, kHeight); }
 
 // The engine with the data file loaded and one road instance in its group,
 // bound as the show binds its scenes.
-class RoadGL : public ::testing::Test {
+class RoadGL : public ::testing::Test, protected SceneFixture {
 protected:
     void SetUp() override {
         logged.clear();
-        ASSERT_EQ(engine.loadFile(dataFile, &productionContent), 0);
-        file = dynamic_cast<vrex::InlineFile*>(engine.files[0].get());
-        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(loadScene(dataFile, &productionContent, "road"));
         classData = static_cast<RoadClassData*>(file->getClassData(2));
-        group = engine.createGroup();
-        instance = engine.createInstance(0, vrex::StringRef("road", 4), group);
-        ASSERT_GE(instance, 0);
-        d = static_cast<RoadInstanceData*>(engine.instances[size_t(instance)]->data.data);
-        timeBinding = engine.findAttribute(instance, vrex::StringRef("time", 4));
-        projectionBinding =
-            engine.findAttribute(instance, vrex::StringRef("cameraShape1.projection", 23));
-        worldBinding =
-            engine.findAttribute(instance, vrex::StringRef("cameraShape1.worldMatrix[0]", 27));
-        ASSERT_GE(timeBinding, 0);
-        ASSERT_GE(projectionBinding, 0);
-        ASSERT_GE(worldBinding, 0);
+        d = static_cast<RoadInstanceData*>(instanceData());
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -215,21 +88,14 @@ protected:
         return node;
     }
 
-    vrex::Engine engine;
-    vrex::InlineFile* file = nullptr;
     RoadClassData* classData = nullptr;
     RoadInstanceData* d = nullptr;
-    int group = -1;
-    int instance = -1;
-    int timeBinding = -1;
-    int projectionBinding = -1;
-    int worldBinding = -1;
     Matrix4 view{}, projection{};
 };
 
 TEST_F(RoadGL, LoadingBuildsBuffersAndProgramsFromTheFile) {
     EXPECT_TRUE(logged.empty()) << "a road program failed to compile: " << logged.front();
-    std::vector<unsigned char> bytes = readFile(dataFile);
+    std::vector<unsigned char> bytes = readFileBytes(dataFile);
     ASSERT_GE(bytes.size(), size_t(layout::kDataFileSize));
     std::vector<unsigned char> vertices = bufferBytes(GL_ARRAY_BUFFER, classData->vertexBuffer);
     std::vector<unsigned char> indices =
@@ -327,14 +193,12 @@ TEST_F(RoadGL, ArenaWithOneFreeNodeDrawsOnlyTheFirstSegment) {
     EXPECT_EQ(context.unbind, roadUnbindMaterial0);
     EXPECT_EQ(context.transparent, nullptr);
     EXPECT_EQ(context.front, static_cast<unsigned char*>(arena.data));
-    // (The list heads are only 4-byte aligned: read them by value.)
-    DrawNode* list0 = d->opaqueList0;
-    DrawNode* list1 = d->opaqueList1;
+    DrawNode* list0 = head(d->opaqueList0);
     ASSERT_NE(list0, nullptr);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(list0), static_cast<unsigned char*>(arena.data));
     EXPECT_EQ(list0->draw, roadDrawObject00);
     EXPECT_EQ(list0->next, nullptr);
-    EXPECT_EQ(list1, nullptr);
+    EXPECT_EQ(head(d->opaqueList1), nullptr);
     EXPECT_EQ(integer(GL_CURRENT_PROGRAM), GLint(classData->programs[0].program));
     context.unbind();
     glUseProgram(0);

@@ -3,6 +3,7 @@
 // against GLM references of the expressions, getBounds against box corners,
 // and render's uniform blocks and transparent queue (no opaque draw, so no GL).
 #include "RoadReference.h"
+#include "SceneSupport.h"
 
 #include "content/ProductionContent.h"
 #include "content/Shaders.h"
@@ -23,7 +24,9 @@
 namespace {
 
 using MirrorInstance = RoadInstanceDataT<InstanceHead<3, uint32_t>, uint32_t>;
-constexpr size_t kPointerGrowth = sizeof(void*) - 4;
+using testsupport::expectSceneClassRow;
+using testsupport::head;
+using testsupport::kPointerGrowth;
 
 #define AT(Type, member) offsetof(Type, member)
 
@@ -129,21 +132,13 @@ TEST(RoadLayout, ClassRowUsesTheProductionLayout) {
     EXPECT_EQ(size_t(c.instanceDataSize), 1572 + 3 * kPointerGrowth);
     EXPECT_EQ(c.attributeCount, 12);
     ASSERT_EQ(c.resourceRefCount, 3);
-    EXPECT_EQ(c.inputs, nullptr);
-    EXPECT_EQ(c.inputCount, 0);
-    EXPECT_EQ(c.weights, nullptr);
-    EXPECT_EQ(c.weightCount, 0);
-    EXPECT_EQ(c.extraTable, nullptr);
-    EXPECT_EQ(c.extraCount, 0);
+    expectSceneClassRow(c);
     EXPECT_EQ(c.initClass, roadInitClass);
     EXPECT_EQ(c.destroyClass, roadDestroyClass);
     EXPECT_EQ(c.initInstance, roadInitInstance);
-    EXPECT_EQ(c.destroyInstance, sceneDestroyInstance);
-    EXPECT_EQ(c.accumulate, sceneAccumulate);
     EXPECT_EQ(c.evaluate, roadEvaluate);
     EXPECT_EQ(c.getBounds, roadGetBounds);
     EXPECT_EQ(c.render, roadRender);
-    EXPECT_EQ(c.reserved, reservedStub);
 
     // Attribute offsets of the production build, by name.
     struct Attr {
@@ -525,11 +520,8 @@ TEST_F(RoadRender, UniformBlocksHoldProjectionViewLightsAndInputs) {
     EXPECT_EQ(context.transparent, nullptr);
     EXPECT_EQ(context.front, context.back);
     EXPECT_EQ(context.unbind, unbind1Textures2Arrays);
-    // (The list heads are only 4-byte aligned: read them by value.)
-    DrawNode* list0 = r.opaqueList0;
-    DrawNode* list1 = r.opaqueList1;
-    EXPECT_EQ(list0, nullptr);
-    EXPECT_EQ(list1, nullptr);
+    EXPECT_EQ(head(r.opaqueList0), nullptr);
+    EXPECT_EQ(head(r.opaqueList1), nullptr);
 
     EXPECT_EQ(std::memcmp(&r.uniforms0.projection, &projection, sizeof projection), 0);
     EXPECT_EQ(std::memcmp(&r.uniforms1.projection, &projection, sizeof projection), 0);
@@ -623,10 +615,8 @@ TEST_F(RoadRender, SignIsQueuedTransparentWithTheDepthOfItsCentre) {
                                  object(5).world.m[14], 1.0);
     EXPECT_NEAR(node->depth, clip.z / clip.w, 1e-5);
     EXPECT_EQ(context.unbind, unbind1Textures2Arrays);
-    DrawNode* list0 = d().opaqueList0;
-    DrawNode* list1 = d().opaqueList1;
-    EXPECT_EQ(list0, nullptr);
-    EXPECT_EQ(list1, nullptr);
+    EXPECT_EQ(head(d().opaqueList0), nullptr);
+    EXPECT_EQ(head(d().opaqueList1), nullptr);
 
     // A second render queues behind the first node; the back is never written.
     unsigned char* back = context.back;

@@ -3,6 +3,10 @@
 // initClass builds, an instance made by class name, frames drawn through the
 // show's scene handle, the render queue over a small arena, and the draw
 // objects' binds, arrays, culling and draw calls.
+#include "GLTestSupport.h"
+#include "SceneSupport.h"
+#include "TestSupport.h"
+
 #include "Show.h"
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
@@ -21,30 +25,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-// From libGL; <GL/glx.h> is not included because its X11 macros clash.
-extern "C" void (*glXGetProcAddress(const GLubyte* name))();
+using namespace testsupport;
 
 namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-template <class F>
-F glxFunction(const char* name) {
-    return reinterpret_cast<F>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
-
-void getUniformfv(GLuint program, GLint location, GLfloat* value) {
-    static auto f = glxFunction<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
-    f(program, location, value);
-}
 
 // The elements of a vec4 array uniform, one query each.
 void getVec4Array(GLuint program, const char* name, int count, float* out) {
@@ -54,31 +45,11 @@ void getVec4Array(GLuint program, const char* name, int count, float* out) {
     }
 }
 
-void getUniformiv(GLuint program, GLint location, GLint* value) {
-    static auto f = glxFunction<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
-    f(program, location, value);
-}
-
-GLint vertexAttrib(GLuint index, GLenum name) {
-    static auto f = glxFunction<PFNGLGETVERTEXATTRIBIVPROC>("glGetVertexAttribiv");
-    GLint value = -1;
-    f(index, name, &value);
-    return value;
-}
-
 uintptr_t vertexAttribOffset(GLuint index) {
     static auto f = glxFunction<PFNGLGETVERTEXATTRIBPOINTERVPROC>("glGetVertexAttribPointerv");
     void* pointer = nullptr;
     f(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
     return reinterpret_cast<uintptr_t>(pointer);
-}
-
-GLint bufferSize(GLenum target, GLuint buffer) {
-    static auto f = glxFunction<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv");
-    glBindBuffer(target, buffer);
-    GLint size = -1;
-    f(target, GL_BUFFER_SIZE, &size);
-    return size;
 }
 
 // Primitives the vertex stage emits while `draw` runs.
@@ -99,35 +70,8 @@ GLuint primitivesOf(Draw draw) {
     return count;
 }
 
-bool isProgram(GLuint program) {
-    static auto f = glxFunction<PFNGLISPROGRAMPROC>("glIsProgram");
-    return f(program) == GL_TRUE;
-}
-
-GLint integer(GLenum name) {
-    GLint value = -1;
-    glGetIntegerv(name, &value);
-    return value;
-}
-
-std::string tempDir() {
-    char pattern[] = "/tmp/scene-tunnel-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
-std::string datagenPath() {
-#ifdef DATAGEN_PATH
-    return DATAGEN_PATH;
-#else
-    const char* binary = std::getenv("VREX_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/tools/datagen/torvelquinde-datagen";
-#endif
-}
-
 // One window, one engine and the generated data file for the whole program.
 struct Shared {
-    std::string dir;
     std::string dataPath;
     std::vector<unsigned char> fileBytes;
     std::unique_ptr<vrex::Engine> engine;
@@ -135,39 +79,26 @@ struct Shared {
 };
 Shared* shared = nullptr;
 
-class TunnelEnvironment : public ::testing::Environment {
+class TunnelEnvironment : public SceneEnvironment {
 public:
+    TunnelEnvironment() : SceneEnvironment("tunnel", kWidth, kHeight) {}
     void SetUp() override {
-        vrex::Log::init();
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("tunnel", 6), vrex::WindowFlags::Windowed,
-                                       kWidth, kHeight));
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glEnable(GL_DEPTH_TEST);
-
+        SceneEnvironment::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
         shared = new Shared;
-        shared->dir = tempDir();
-        ASSERT_FALSE(shared->dir.empty());
-        std::string tool = datagenPath();
-        ASSERT_TRUE(std::ifstream(tool).good()) << "no data file generator at " << tool;
-        shared->dataPath = shared->dir + "/torvelquinde.dat";
-        ASSERT_EQ(std::system(("'" + tool + "' '" + shared->dataPath + "' > /dev/null").c_str()),
-                  0);
-        std::ifstream in(shared->dataPath, std::ios::binary);
-        shared->fileBytes.assign(std::istreambuf_iterator<char>(in), {});
+        shared->dataPath = dataFile();
+        shared->fileBytes = readFileBytes(shared->dataPath);
         shared->engine.reset(new vrex::Engine);
         shared->file = shared->engine->loadFile(shared->dataPath, &productionContent);
     }
     void TearDown() override {
         if (shared) {
             shared->engine.reset();
-            if (!shared->dir.empty())
-                std::system(("rm -rf '" + shared->dir + "'").c_str());
             delete shared;
             shared = nullptr;
         }
-        vrex::destroyWindow();
-        vrex::Log::close();
+        SceneEnvironment::TearDown();
     }
 };
 
@@ -303,15 +234,7 @@ TEST(TunnelGL, InstanceByNameGetsItsTexturesAndCameraDefaults) {
 
 // ---- frames -------------------------------------------------------------------
 
-double litFraction() {
-    std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    size_t lit = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) > 8;
-    return double(lit) / double(size_t(kWidth) * kHeight);
-}
+double litFraction() { return testsupport::litFraction(kWidth, kHeight); }
 
 // Frames through the show's scene handle: the camera sits inside the tunnel,
 // so the scene covers much of the picture.
@@ -378,13 +301,6 @@ TEST(TunnelGL, BoundsOfTheLoadedInstance) {
 }
 
 // ---- the render queue ---------------------------------------------------------------
-
-std::vector<DrawFunc> listOf(DrawNode* head) {
-    std::vector<DrawFunc> draws;
-    for (DrawNode* node = head; node; node = node->next)
-        draws.push_back(node->draw);
-    return draws;
-}
 
 // With n free node slots the first n objects in record order are queued;
 // the lists are drawn before render returns, the transparent node stays.

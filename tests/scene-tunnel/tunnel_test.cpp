@@ -5,6 +5,8 @@
 //
 // No GL context exists here: a render that made any GL call would crash, so
 // the render cases keep the arena full or every object hidden.
+#include "SceneSupport.h"
+
 #include "content/ProductionContent.h"
 #include "content/SceneCommon.h"
 #include "scenes/tunnel/Tunnel.h"
@@ -22,7 +24,10 @@
 
 namespace {
 
-constexpr size_t kWidening = sizeof(void*) - 4;
+using testsupport::expectMirrorCurveRows;
+using testsupport::expectSceneClassRow;
+using testsupport::head;
+constexpr size_t kWidening = testsupport::kPointerGrowth;
 
 float fromBits(uint32_t u) {
     float f;
@@ -46,14 +51,7 @@ using MirrorClass = TunnelClassDataT<uint32_t>;
 using MirrorInstance = TunnelInstanceDataT<TunnelInstanceHeadT<uint32_t>, uint32_t>;
 
 TEST(TunnelLayout, ClassDataMatchesTheFormat) {
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(offsetof(MirrorClass, curves) + c * sizeof(CurveRefT<uint32_t>) +
-                      offsetof(CurveRefT<uint32_t>, keyTimes),
-                  size_t(8 * c));
-        EXPECT_EQ(offsetof(MirrorClass, curves) + c * sizeof(CurveRefT<uint32_t>) +
-                      offsetof(CurveRefT<uint32_t>, keys),
-                  size_t(8 * c + 4));
-    }
+    expectMirrorCurveRows(offsetof(MirrorClass, curves), 4);
     EXPECT_EQ(offsetof(MirrorClass, vertexBuffer), 0x20u);
     EXPECT_EQ(offsetof(MirrorClass, indexBuffer), 0x24u);
     const size_t programs[4] = {0x28, 0x38, 0x48, 0x58};
@@ -158,23 +156,15 @@ TEST(TunnelLayout, ClassRow) {
     EXPECT_EQ(c.attributeCount, 12);
     EXPECT_EQ(c.resourceRefs, tunnelResourceRefs.data());
     EXPECT_EQ(c.resourceRefCount, 7);
-    EXPECT_EQ(c.inputs, nullptr);
-    EXPECT_EQ(c.inputCount, 0);
-    EXPECT_EQ(c.weights, nullptr);
-    EXPECT_EQ(c.weightCount, 0);
-    EXPECT_EQ(c.extraTable, nullptr);
-    EXPECT_EQ(c.extraCount, 0);
+    expectSceneClassRow(c);
     EXPECT_EQ(c.classDataSize, int(sizeof(TunnelClassData)));
     EXPECT_EQ(c.instanceDataSize, int(sizeof(TunnelInstanceData)));
     EXPECT_EQ(c.initClass, tunnelInitClass);
     EXPECT_EQ(c.destroyClass, tunnelDestroyClass);
     EXPECT_EQ(c.initInstance, mechaInitInstance);
-    EXPECT_EQ(c.destroyInstance, sceneDestroyInstance);
-    EXPECT_EQ(c.accumulate, sceneAccumulate);
     EXPECT_EQ(c.evaluate, tunnelEvaluate);
     EXPECT_EQ(c.getBounds, tunnelGetBounds);
     EXPECT_EQ(c.render, tunnelRender);
-    EXPECT_EQ(c.reserved, reservedStub);
     // The row keeps the class table in name order.
     for (int i = 1; i < productionContent.classCount; ++i) {
         const char* name = productionContent.classes[i].name;
@@ -557,14 +547,7 @@ TEST_F(TunnelEvaluate, BoundsEncloseEveryObjectBox) {
 TEST_F(TunnelEvaluate, BoundsBeforeTheFirstEvaluationAreEmpty) {
     BoundingBox out{{9.0f, 9.0f, 9.0f}, 7.0f, {9.0f, 9.0f, 9.0f}, 8.0f};
     tunnelGetBounds(bytes, &out);
-    EXPECT_EQ(out.center.x, 0.0f);
-    EXPECT_EQ(out.center.y, 0.0f);
-    EXPECT_EQ(out.center.z, 0.0f);
-    EXPECT_EQ(out.size.x, 0.0f);
-    EXPECT_EQ(out.size.y, 0.0f);
-    EXPECT_EQ(out.size.z, 0.0f);
-    EXPECT_EQ(out.centerW, 7.0f);
-    EXPECT_EQ(out.sizeW, 8.0f);
+    testsupport::expectEmptyBounds(out, 7.0f, 8.0f);
 }
 
 // The union is folded over every object: one far-off object moves the box.
@@ -787,9 +770,9 @@ TEST_F(TunnelRenderBlocks, NoVisibleObjectQueuesNothing) {
     EXPECT_EQ(context.unbind, unbindSentinel);
     EXPECT_EQ(context.transparent, previous);
     // Copies: EXPECT_EQ binds references, and the heads are packed fields.
-    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList0), nullptr);
-    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList1), nullptr);
-    EXPECT_EQ(static_cast<DrawNode*>(inst().opaqueList3), nullptr);
+    EXPECT_EQ(head(inst().opaqueList0), nullptr);
+    EXPECT_EQ(head(inst().opaqueList1), nullptr);
+    EXPECT_EQ(head(inst().opaqueList3), nullptr);
     EXPECT_EQ(std::memcmp(&inst().uniforms2.view, &view, sizeof(Matrix4)), 0);
 }
 

@@ -1,0 +1,51 @@
+// Fixtures shared by the test programs: private temporary folders, the data
+// file generator's output, file bytes, and programs run as child processes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace testsupport {
+
+// A folder of its own, <prefix>-XXXXXX under $TMPDIR or /tmp, removed with
+// all it holds at the end. path() is empty when it could not be made.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The project's data file generator: the built one, or the one under
+// $VREX_BINARY_DIR when the build has none.
+std::string datagenProgram();
+
+// Runs the generator to write `output`; fails with the command when the
+// generator is missing or does not exit with 0.
+::testing::AssertionResult runDatagen(const std::string& output);
+
+// All bytes of a file (none when it cannot be read).
+std::vector<unsigned char> readFileBytes(const std::string& path);
+
+// Starts `program` with `args` in `folder`, its standard output and error
+// into the files given (inherited where a path is empty). Returns its pid,
+// or -1 when it could not be started.
+pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
+              const std::string& outPath = std::string(), const std::string& errPath = std::string());
+
+// Waits up to `timeout` for child `pid`: its exit code, 128 + the signal that
+// ended it, or -1 when it is still running.
+int waitForExit(pid_t pid, std::chrono::milliseconds timeout);
+
+} // namespace testsupport
