@@ -1,6 +1,9 @@
 // The content under real GL (Mesa under the test's own Xvfb): texture
 // creation from a data file, the 17 programs, the bind/unbind functions and
 // the draw helpers.
+#include "GLTestSupport.h"
+#include "TestSupport.h"
+
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
 #include "content/SceneCommon.h"
@@ -15,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,22 +26,11 @@
 #include <string>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 constexpr int kSize = 128;
-
-} // namespace
-
-// From libGL; <GL/glx.h> is not included because its X11 macros (Bool) clash.
-extern "C" void (*glXGetProcAddress(const GLubyte* name))();
-
-namespace {
-
-// Queries the production does not load; the tests take them from GLX.
-template <class F>
-F glxFunction(const char* name) {
-    return reinterpret_cast<F>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
 
 void getActiveUniform(GLuint program, GLuint index, GLsizei size, GLint* count, GLenum* type,
                       char* name) {
@@ -47,30 +38,13 @@ void getActiveUniform(GLuint program, GLuint index, GLsizei size, GLint* count, 
     f(program, index, size, nullptr, count, type, name);
 }
 
-void getUniformiv(GLuint program, GLint location, GLint* value) {
-    static auto f = glxFunction<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
-    f(program, location, value);
-}
-
-void getUniformfv(GLuint program, GLint location, GLfloat* value) {
-    static auto f = glxFunction<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
-    f(program, location, value);
-}
-
-std::vector<std::string> logged;
-
-class CaptureChannel : public vrex::LogChannel {
-public:
-    void write(const std::string& text, vrex::Log::Priority, const char*, int) override {
-        logged.push_back(text);
-    }
-};
+std::vector<std::string>& logged = capturedLog();
 
 class WindowEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         vrex::Log::init();
-        vrex::Log::addChannel(vrex::Pointer<vrex::LogChannel>(new CaptureChannel));
+        captureLog();
         ASSERT_TRUE(vrex::createWindow(vrex::StringRef("content", 7),
                                        vrex::WindowFlags::Windowed, kSize, kSize));
         glViewport(0, 0, kSize, kSize);
@@ -84,14 +58,8 @@ public:
 ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/content-gl-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
+struct TempDir : TempFolder {
+    TempDir() : TempFolder("content-gl") {}
 };
 
 // The texel byte j of image k: distinct per image and per row.
@@ -106,7 +74,7 @@ std::string writeDataFile(const TempDir& dir, uint32_t size) {
         for (uint32_t j = 0; j < n && image.offset + j < size; ++j)
             bytes[image.offset + j] = texel(k, j);
     }
-    std::string path = dir.path + "/torvelquinde.dat";
+    std::string path = dir.path() + "/torvelquinde.dat";
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
@@ -182,13 +150,8 @@ void checkTexture(GLuint name, int k, const std::vector<unsigned char>& file) {
         << "texels differ from the file";
 }
 
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
 void checkLoadedFile(const std::string& path) {
-    std::vector<unsigned char> file = readFile(path);
+    std::vector<unsigned char> file = readFileBytes(path);
     vrex::Engine engine;
     logged.clear();
     int index = engine.loadFile(path, &productionContent);
@@ -265,17 +228,12 @@ TEST(ContentGL, LongerFileLoadsTheSame) {
 
 // The data file generator's output, when the generator has been built.
 TEST(ContentGL, GeneratedFileLoads) {
-#ifdef DATAGEN_PATH
-    std::string tool = DATAGEN_PATH;
-#else
-    const char* binary = std::getenv("VREX_BINARY_DIR");
-    std::string tool = std::string(binary ? binary : ".") + "/tools/datagen/torvelquinde-datagen";
-#endif
+    std::string tool = datagenProgram();
     if (!std::ifstream(tool).good())
         GTEST_SKIP() << "no data file generator at " << tool;
     TempDir dir;
-    std::string path = dir.path + "/torvelquinde.dat";
-    ASSERT_EQ(std::system(("'" + tool + "' '" + path + "' > /dev/null").c_str()), 0);
+    std::string path = dir.path() + "/torvelquinde.dat";
+    ASSERT_TRUE(runDatagen(path));
     checkLoadedFile(path);
 }
 
@@ -376,10 +334,7 @@ TEST(ContentGL, AllProgramsCompileAndLinkWithTheirLocations) {
 
 // ---- drawing ----------------------------------------------------------------
 
-void getVertexAttribiv(GLuint index, GLenum name, GLint* value) {
-    static auto f = glxFunction<PFNGLGETVERTEXATTRIBIVPROC>("glGetVertexAttribiv");
-    f(index, name, value);
-}
+void getVertexAttribiv(GLuint index, GLenum name, GLint* value) { *value = vertexAttrib(index, name); }
 
 // The material the test bind function makes current.
 struct TestMaterial {

@@ -1,5 +1,7 @@
 // The GLSL texts against an independent compiler: Khronos' reference front
 // end, as GLSL 1.10 (no version line), each program's two stages linked.
+#include "TestSupport.h"
+
 #include "content/Shaders.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,10 +18,10 @@ namespace {
 class Validator : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/content-glsl-XXXXXX";
-        dir = mkdtemp(pattern);
+        folder.reset(new testsupport::TempFolder("content-glsl"));
+        dir = folder->path();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { folder.reset(); }
 
     std::string write(const std::string& name, const char* text) {
         std::string path = dir + "/" + name;
@@ -37,6 +40,7 @@ protected:
         return rc;
     }
 
+    std::unique_ptr<testsupport::TempFolder> folder;
     std::string dir;
 };
 

@@ -2,6 +2,8 @@
 // those of a build with 4-byte pointers: the tables are rebuilt over mirror
 // heads whose pointer fields are 32-bit, and the production's own tables must
 // differ from the mirror only by the widening of the class-data pointer.
+#include "SceneSupport.h"
+
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
 #include "content/SceneCommon.h"
@@ -240,15 +242,7 @@ TEST(ContentLayout, ClassTableIsSortedAndComplete) {
             ++k;
         ASSERT_LT(k, 4) << "unknown or misplaced class " << c.name;
         EXPECT_EQ(c.attributeCount, 12);
-        EXPECT_EQ(c.inputs, nullptr);
-        EXPECT_EQ(c.inputCount, 0);
-        EXPECT_EQ(c.weights, nullptr);
-        EXPECT_EQ(c.weightCount, 0);
-        EXPECT_EQ(c.extraTable, nullptr);
-        EXPECT_EQ(c.extraCount, 0);
-        EXPECT_EQ(c.destroyInstance, sceneDestroyInstance);
-        EXPECT_EQ(c.accumulate, sceneAccumulate);
-        EXPECT_EQ(c.reserved, reservedStub);
+        testsupport::expectSceneClassRow(c);
         EXPECT_EQ(c.instanceDataSize % 4, 0);
         EXPECT_EQ(c.classDataSize % 4, 0);
     }
