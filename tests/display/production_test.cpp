@@ -2,10 +2,10 @@
 // two ways out (Escape and the close button), each with exit code 0.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "XProbe.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,61 +23,35 @@ namespace {
 // files generated once per test program (a minute of music outlasts every
 // test here).
 void provideShowFiles(const std::string& workFolder) {
-    // Never destroyed, so that the exit handler can still read it.
-    static const std::string* source = new std::string([] {
-        char folder[] = "/tmp/vrex-production-files-XXXXXX";
-        std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
-        std::system(("'" TORVELQUINDE_DATAGEN "' '" + dir + "/torvelquinde.dat' && '"
-                     TORVELQUINDE_MUSICGEN "' '" + dir + "/OSPRAIN-4_VREX.ogg' --seconds 60")
-                        .c_str());
-        std::atexit([] { std::system(("rm -rf '" + *source + "'").c_str()); });
-        return dir;
-    }());
+    static const testsupport::TempFolder source("vrex-production-files");
+    static const bool made = std::system(("'" TORVELQUINDE_DATAGEN "' '" + source.path() +
+                                          "/torvelquinde.dat' && '" TORVELQUINDE_MUSICGEN "' '" +
+                                          source.path() + "/OSPRAIN-4_VREX.ogg' --seconds 60")
+                                             .c_str()) == 0;
+    (void)made;
     for (const char* name : {"torvelquinde.dat", "OSPRAIN-4_VREX.ogg"})
-        symlink((*source + "/" + name).c_str(), (workFolder + "/" + name).c_str());
+        symlink((source.path() + "/" + name).c_str(), (workFolder + "/" + name).c_str());
 }
 
 class Production {
 public:
-    explicit Production(std::vector<std::string> args) {
-        char folder[] = "/tmp/vrex-production-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-            workFolder = folder;
-        provideShowFiles(workFolder);
-        std::vector<char*> argv;
-        args.insert(args.begin(), TORVELQUINDE_PATH);
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
-        if (posix_spawn(&pid, TORVELQUINDE_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+    explicit Production(std::vector<std::string> args) : workFolder("vrex-production") {
+        provideShowFiles(workFolder.path());
+        pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), workFolder.path());
     }
     ~Production() {
         if (pid > 0 && !exited) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (!workFolder.empty())
-            std::system(("rm -rf '" + workFolder + "'").c_str());
     }
 
     // The exit status, or -1 when it has not ended within the timeout.
     int waitForExit(std::chrono::milliseconds timeout = 10s) {
-        auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
+        int status = testsupport::waitForExit(pid, timeout);
+        if (status >= 0)
+            exited = true;
+        return status;
     }
     bool running() {
         int status;
@@ -90,7 +62,7 @@ public:
 
 private:
     bool exited = false;
-    std::string workFolder;
+    testsupport::TempFolder workFolder;
 };
 
 class ProductionRun : public ::testing::Test {

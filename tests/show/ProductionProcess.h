@@ -2,13 +2,13 @@
 // own, with its console output captured, and makes the files it reads.
 #pragma once
 
+#include "TestSupport.h"
+
 #include "DataFile.h"
 #include "MusicEncoder.h"
 #include "MusicSynth.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,17 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
-
-inline std::string makeTempFolder(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -52,15 +42,9 @@ inline std::string randomBytes(size_t n) {
 
 // A folder that removes itself.
 class RunFolder {
-public:
-    RunFolder() : path(makeTempFolder("show-run")) {}
-    ~RunFolder() {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
+    testsupport::TempFolder folder{"show-run"};
 
+public:
     void writeFile(const std::string& name, const std::string& bytes) {
         writeBytes(path + "/" + name, bytes);
     }
@@ -69,7 +53,7 @@ public:
             writeFile(name, readBytes(target));
     }
 
-    std::string path;
+    const std::string path = folder.path();
 };
 
 // The generated data file and music files, made once on first use.
@@ -120,34 +104,13 @@ inline ProductionResult runProduction(const RunFolder& folder, std::vector<std::
                                       std::chrono::milliseconds timeout) {
     ProductionResult result;
     std::string outPath = folder.path + "/.stdout", errPath = folder.path + "/.stderr";
-    std::vector<char*> argv;
-    args.insert(args.begin(), TORVELQUINDE_PATH);
-    for (std::string& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, TORVELQUINDE_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    pid_t pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), folder.path, outPath, errPath);
+    if (pid < 0)
         return result;
-    auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    result.status = testsupport::waitForExit(pid, timeout);
+    if (result.status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);

@@ -5,6 +5,7 @@
 // and camera, the overlay's opaque path, and the frame step playing a short
 // piece of music to its end.
 #include "KnownCurves.h"
+#include "TestSupport.h"
 
 #include "Show.h"
 #include "content/DataLayout.h"
@@ -36,7 +37,8 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;  // 4:3, the pictures' own aspect
 
 struct Files {
-    std::string folder;
+    testsupport::TempFolder temp{"show-gl"};
+    std::string folder = temp.path();
     std::vector<uint8_t> data;  // the generated data file
     std::vector<uint8_t> known; // the same with the overlay curves of KnownCurves.h
     std::string dataPath, knownPath, musicPath, emptyPath;
@@ -52,9 +54,7 @@ class HarnessEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         files = new Files;
-        char pattern[] = "/tmp/show-gl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        files->folder = pattern;
+        ASSERT_FALSE(files->folder.empty());
         std::string error;
         files->data = datagen::generateDataFile(&error);
         ASSERT_FALSE(files->data.empty()) << error;
@@ -79,8 +79,6 @@ public:
     }
     void TearDown() override {
         vrex::destroyWindow();
-        if (files)
-            std::system(("rm -rf '" + files->folder + "'").c_str());
         delete files;
         files = nullptr;
     }
