@@ -4,6 +4,7 @@
 #include "DataFile.h"
 #include "Layout.h"
 #include "Pictures.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,16 +81,14 @@ const Curve& curve(const char* name) {
 
 class DataFileTest : public ::testing::Test {
 protected:
+    static std::unique_ptr<testsupport::TempFolder> temp;
     static std::string folder;
     static std::vector<uint8_t> generated;
 
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/datagen-test-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = name.data();
+        temp.reset(new testsupport::TempFolder("datagen-test"));
+        ASSERT_FALSE(temp->path().empty());
+        folder = temp->path();
         ProgramRun generate = runProgram(shellQuoted(DATAGEN_PROGRAM) + " " + shellQuoted(folder + "/torvelquinde.dat"));
         ASSERT_EQ(generate.status, 0) << generate.output;
         EXPECT_EQ(generate.output, "");
@@ -96,8 +96,7 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        if (!folder.empty())
-            runProgram("rm -rf " + shellQuoted(folder));
+        temp.reset();
     }
 
     static ProgramRun check(const std::vector<uint8_t>& bytes, const std::string& name) {
@@ -109,6 +108,7 @@ protected:
     }
 };
 
+std::unique_ptr<testsupport::TempFolder> DataFileTest::temp;
 std::string DataFileTest::folder;
 std::vector<uint8_t> DataFileTest::generated;
 

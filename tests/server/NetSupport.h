@@ -2,6 +2,8 @@
 // folders, child processes with captured output, and a raw TCP client.
 #pragma once
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -49,29 +51,15 @@ inline void enterFreshNetwork() {
 }
 
 // A folder of its own under the system's temporary folder, removed with all
-// it holds.
-class TempDir {
+// it holds; readable by all, as the server's files are.
+class TempDir : public testsupport::TempFolder {
 public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vrex-server-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data()) == nullptr)
+    TempDir() : TempFolder("vrex-server") {
+        if (path().empty())
             std::abort();
-        path_ = name.data();
-        ::chmod(path_.c_str(), 0755);
+        ::chmod(path().c_str(), 0755);
     }
-    ~TempDir() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    std::string operator/(const std::string& name) const { return path() + "/" + name; }
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
