@@ -265,41 +265,37 @@ void roadBindMaterial2(void* instanceData) {
 
 namespace {
 
-UnbindFunc drawSegment(DrawNode* node, UnbindFunc current, int k) {
+// Draws one object of material m with that material's view copy and program.
+UnbindFunc drawRoadObject(DrawNode* node, UnbindFunc current, const ObjectDraw& object, int m) {
     const RoadInstanceData& d = instance(node->instanceData);
     const RoadClassData& c = classOf(d);
-    return drawObject(node, current, kSegmentDraws[k], d.uniforms0.view,
-                      c.programs[0].objectLocation, c.vertexBuffer, c.indexBuffer);
+    const Matrix4& view = m == 0 ? d.uniforms0.view : m == 1 ? d.uniforms1.view : d.uniforms2.view;
+    return drawObject(node, current, object, view, c.programs[m].objectLocation, c.vertexBuffer,
+                      c.indexBuffer);
 }
 
 } // namespace
 
 UnbindFunc roadDrawObject00(DrawNode* node, UnbindFunc current) {
-    return drawSegment(node, current, 0);
+    return drawRoadObject(node, current, kSegmentDraws[0], 0);
 }
 
 UnbindFunc roadDrawObject01(DrawNode* node, UnbindFunc current) {
-    return drawSegment(node, current, 1);
+    return drawRoadObject(node, current, kSegmentDraws[1], 0);
 }
 
 UnbindFunc roadDrawObject02(DrawNode* node, UnbindFunc current) {
-    return drawSegment(node, current, 2);
+    return drawRoadObject(node, current, kSegmentDraws[2], 0);
 }
 
 UnbindFunc roadDrawObject03(DrawNode* node, UnbindFunc current) {
-    return drawSegment(node, current, 3);
+    return drawRoadObject(node, current, kSegmentDraws[3], 0);
 }
 
 UnbindFunc roadDrawObject04(DrawNode* node, UnbindFunc current) {
-    const RoadInstanceData& d = instance(node->instanceData);
-    const RoadClassData& c = classOf(d);
-    return drawObject(node, current, kQuadDraw, d.uniforms1.view, c.programs[1].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    return drawRoadObject(node, current, kQuadDraw, 1);
 }
 
 UnbindFunc roadDrawObject05(DrawNode* node, UnbindFunc current) {
-    const RoadInstanceData& d = instance(node->instanceData);
-    const RoadClassData& c = classOf(d);
-    return drawObject(node, current, kSignDraw, d.uniforms2.view, c.programs[2].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    return drawRoadObject(node, current, kSignDraw, 2);
 }
