@@ -1,9 +1,10 @@
 // What every generated scene class shares: its records (class data and
-// instance data building blocks), the program builder of initClass, the
-// camera defaults of initInstance, the channel rule and roundHalfEven of
-// evaluate, the material bind and unbind functions, the draw helpers for the
-// three vertex record kinds, the render queue over the engine's arena and the
-// bounds union of getBounds.
+// instance data building blocks), the program builder of initClass and the
+// deletions of destroyClass, the camera defaults of initInstance, the channel
+// rule, roundHalfEven, the node matrices and the camera's projection record of
+// evaluate, the uniform-block writes of render, the material bind and unbind
+// functions, the draw helpers for the three vertex record kinds, the render
+// queue over the engine's arena and the bounds union of getBounds.
 //
 // Layout: the records are standard-layout structs in content order, declared
 // with 4-byte packing (class data sits only 4-byte aligned in the content
