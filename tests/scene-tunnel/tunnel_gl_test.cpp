@@ -411,6 +411,13 @@ GLuint blockTexture0(const TunnelInstanceData& d, int material) {
     return textures[material];
 }
 
+// A render with no free node: it writes the uniform blocks and queues nothing.
+void renderBlocksOnly(TunnelInstanceData& d, const Matrix4& view, const Matrix4& projection) {
+    alignas(16) unsigned char arena[sizeof(DrawNode)];
+    RenderContext full{arena, arena, unbind1Textures2Arrays, nullptr};
+    tunnelRender(&d, &view, &projection, 0.0f, &full);
+}
+
 // Every draw object, entered with another material bound: it unbinds that,
 // binds its own, uploads its rows, points the arrays at its vertices, culls as
 // its object wants and draws its index range.
@@ -421,9 +428,7 @@ TEST(TunnelGL, DrawObjectsBindUploadAndDraw) {
     const TunnelClassData& c = classData();
     Matrix4 view, projection;
     cameraMatrices(instance, view, projection);
-    alignas(16) unsigned char arena[sizeof(DrawNode)];
-    RenderContext full{arena, arena, unbind1Textures2Arrays, nullptr};
-    tunnelRender(&d, &view, &projection, 0.0f, &full); // the blocks only
+    renderBlocksOnly(d, view, projection);
 
     const Matrix4 world = multiplyMatrices(d.objects[9].world,
                                            matrixFromTranslationRotation(
@@ -503,9 +508,7 @@ TEST(TunnelGL, DrawObjectSkipsTheBindOfItsOwnMaterial) {
     const TunnelClassData& c = classData();
     Matrix4 view, projection;
     cameraMatrices(instance, view, projection);
-    alignas(16) unsigned char arena[sizeof(DrawNode)];
-    RenderContext full{arena, arena, unbind1Textures2Arrays, nullptr};
-    tunnelRender(&d, &view, &projection, 0.0f, &full);
+    renderBlocksOnly(d, view, projection);
 
     tunnelBindMaterial3(&d);
     const Matrix4 bound = d.uniforms3.projection;
