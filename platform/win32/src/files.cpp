@@ -101,6 +101,16 @@ DWORD missingFileError(const std::string& path) {
     return ERROR_FILE_NOT_FOUND;
 }
 
+// Repeats a system call that a signal interrupted; returns its last result.
+template <class Call>
+auto retryInterrupted(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 thread_local win32::FileCallCounts callCounts = {0, 0, 0, 0};
 
 }  // namespace
@@ -141,10 +151,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
 
     struct stat info;
     const bool existed = reportExisting && ::stat(path.c_str(), &info) == 0;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
@@ -164,8 +171,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
 namespace {
 
 // What ReadFile and WriteFile share: the handle and argument checks, the
-// per-thread counts and one transfer of up to `bytes`, repeated only when a
-// signal interrupts it.
+// per-thread counts and one transfer of up to `bytes`.
 template <class Transfer>
 BOOL transfer(HANDLE hFile, bool bufferMissing, DWORD bytes, LPDWORD done,
               LPOVERLAPPED overlapped, DWORD access, unsigned long& calls, DWORD& largest,
@@ -184,10 +190,7 @@ BOOL transfer(HANDLE hFile, bool bufferMissing, DWORD bytes, LPDWORD done,
         largest = bytes;
     if (bytes == 0)
         return TRUE;
-    ssize_t count;
-    do {
-        count = io(file->fd);
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = retryInterrupted([&] { return io(file->fd); });
     if (count < 0)
         return failFromErrno(errno, FALSE);
     *done = static_cast<DWORD>(count);
@@ -256,10 +259,7 @@ BOOL SetEndOfFile(HANDLE hFile) {
     const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
     if (position < 0)
         return failFromErrno(errno, FALSE);
-    int result;
-    do {
-        result = ::ftruncate(file->fd, position);
-    } while (result != 0 && errno == EINTR);
+    const int result = retryInterrupted([&] { return ::ftruncate(file->fd, position); });
     if (result != 0)
         return failFromErrno(errno, FALSE);
     return TRUE;
