@@ -46,8 +46,10 @@ public:
         }
     }
 
-    // The exit status, or -1 when it has not ended within the timeout.
-    int waitForExit(std::chrono::milliseconds timeout = 10s) {
+    // The exit status, or -1 when it has not ended within the timeout. A
+    // sanitizer build under a full ctest -j run can take seconds per frame at
+    // full screen, so the wait is generous.
+    int waitForExit(std::chrono::milliseconds timeout = 40s) {
         int status = testsupport::waitForExit(pid, timeout);
         if (status >= 0)
             exited = true;
