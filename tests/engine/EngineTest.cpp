@@ -1,7 +1,7 @@
 // Engine tables without GL: files, groups, instances, bindings, accessors and
 // evaluation, over a recording content file made from a temporary data file.
 #include "RecordingContent.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <vrex/CameraProjection.h>
 #include <vrex/Engine.h>

@@ -1,7 +1,7 @@
 // Content files over real temporary data files: call order, block layout,
 // alignment and the failure paths.
 #include "RecordingContent.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <vrex/Exception.h>
 #include <vrex/InlineFile.h>

@@ -3,7 +3,7 @@
 // loadFile, and no heap allocation per frame.
 #include "AllocationCounter.h"
 #include "GLTestContext.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <vrex/Engine.h>
 #include <vrex/Exception.h>

@@ -1,6 +1,8 @@
 // A private temporary folder per test, removed with everything in it.
 #pragma once
 
+#include <TestSupport.h>
+
 #include <boost/filesystem.hpp>
 
 #include <cstdlib>
@@ -14,24 +16,22 @@
 
 class TempDir {
 public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vrex-foundation-XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr)
+    TempDir() : folder("vrex-foundation") {
+        if (folder.path().empty())
             throw std::runtime_error("mkdtemp failed");
         // Reachable by the unprivileged user of the access tests.
-        chmod(pattern.c_str(), 0755);
-        path = pattern;
-    }
-    ~TempDir() {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(path, ignored);
+        chmod(folder.path().c_str(), 0755);
+        path = folder.path();
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     boost::filesystem::path operator/(const std::string& name) const { return path / name; }
 
+private:
+    testsupport::TempFolder folder;
+
+public:
     boost::filesystem::path path;
 };
 

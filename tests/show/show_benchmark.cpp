@@ -15,6 +15,7 @@
 #include "DataFile.h"
 #include "MusicEncoder.h"
 #include "MusicSynth.h"
+#include "TestSupport.h"
 
 #include <vrex/Display.h>
 #include <vrex/OpenGL/GLFunctions.h>
@@ -29,15 +30,17 @@
 
 namespace {
 
+// The benchmark's files, removed at exit.
+std::unique_ptr<testsupport::TempFolder> temp;
 std::string folder;
 std::string dataPath;
 std::string musicPath;
 
 bool prepare() {
-    char pattern[] = "/tmp/show-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    temp = std::make_unique<testsupport::TempFolder>("show-bench");
+    folder = temp->path();
+    if (folder.empty())
         return false;
-    folder = pattern;
     std::string error;
     std::vector<uint8_t> data = datagen::generateDataFile(&error);
     if (data.empty())
@@ -121,6 +124,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     vrex::destroyWindow();
-    std::system(("rm -rf '" + folder + "'").c_str());
+    temp.reset();
     return 0;
 }

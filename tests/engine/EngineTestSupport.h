@@ -8,25 +8,18 @@
 
 #include <boost/filesystem.hpp>
 
+#include <TestSupport.h>
+
 namespace enginetest {
 
 // A folder of its own under the system's temporary folder, removed with all
 // its files at the end of the test.
 class TempDir {
 public:
-    TempDir()
+    TempDir() : folder_("vrex-engine"), path_(folder_.path())
     {
-        std::string pattern = (boost::filesystem::temp_directory_path() / "vrex-engine-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr)
+        if (folder_.path().empty())
             std::abort();
-        path_ = buffer.data();
-    }
-    ~TempDir()
-    {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -43,6 +36,7 @@ public:
     }
 
 private:
+    testsupport::TempFolder folder_;
     boost::filesystem::path path_;
 };
 
