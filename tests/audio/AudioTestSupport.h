@@ -4,6 +4,7 @@
 
 #include "MusicEncoder.h"
 #include "MusicSynth.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,16 @@ namespace audiotest {
 
 class TempDir {
 public:
-    TempDir() {
-        path = boost::filesystem::temp_directory_path() /
-               boost::filesystem::unique_path("vrex-audio-%%%%-%%%%-%%%%");
-        boost::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(path, ignored);
+    TempDir() : folder("vrex-audio"), path(folder.path()) {
+        if (folder.path().empty())
+            ADD_FAILURE() << "no temporary folder";
     }
     std::string file(const std::string& name) const { return (path / name).string(); }
 
+private:
+    testsupport::TempFolder folder;
+
+public:
     boost::filesystem::path path;
 };
 
