@@ -1,0 +1,84 @@
+// The road's frame as GL sees it: every draw call of one render through
+// vrex::Engine, in order, with its program, index range, vertex arrays and
+// culling, against the road's table of draw objects.
+#include "DrawRecorder.h"
+#include "GLTestSupport.h"
+
+#include "content/ProductionContent.h"
+#include "content/Shaders.h"
+#include "scenes/road/Road.h"
+
+#include <vrex/Content.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+SceneEnvironment* const environment = static_cast<SceneEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new SceneEnvironment("road-draws", kWidth, kHeight)));
+
+// The road's programs by their texts: material 0 "phong1" is V11 with F10,
+// material 1 "surfaceShader1" V12 with F11, material 2 "phong2" V13 with F12.
+const std::vector<KnownProgram> programs = {
+    {"phong1", vertexTexts[10], fragmentTexts[9]},
+    {"surfaceShader1", vertexTexts[11], fragmentTexts[10]},
+    {"phong2", vertexTexts[12], fragmentTexts[11]},
+};
+
+// Vertex arrays of the three materials for an object whose vertices start at
+// byte `a`: 36-byte records (material 0), 20-byte (1) and 44-byte (2).
+std::vector<ExpectedAttrib> arrays36(uintptr_t a) {
+    return {{0, 3, 36, a + 12}, {1, 3, 36, a}, {2, 3, 36, a + 24}};
+}
+std::vector<ExpectedAttrib> arrays20(uintptr_t a) { return {{0, 3, 20, a}, {1, 2, 20, a + 12}}; }
+std::vector<ExpectedAttrib> arrays44(uintptr_t a) {
+    return {{0, 3, 44, a + 12}, {1, 3, 44, a}, {2, 3, 44, a + 24}, {3, 2, 44, a + 36}};
+}
+
+// The segments' list (objects 3, 2, 1, 0: the reverse of their queuing),
+// then the quad's, then the sign, blended, from the engine's transparent
+// list. No object is culled.
+const std::vector<ExpectedDraw> frameTable = {
+    {"roadDrawObject03", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 24624, arrays36(0), false, false},
+    {"roadDrawObject02", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 16416, arrays36(0), false, false},
+    {"roadDrawObject01", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 8208, arrays36(0), false, false},
+    {"roadDrawObject00", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 0, arrays36(0), false, false},
+    {"roadDrawObject04", "surfaceShader1", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, 32832,
+     arrays20(50832), false, false},
+    {"roadDrawObject05", "phong2", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, 32838, arrays44(50912),
+     false, true},
+};
+
+class RoadDrawCalls : public ::testing::Test, protected SceneFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "road"));
+        const int index = findClass(productionContent.classes, productionContent.classCount,
+                                    vrex::StringRef("road", 4));
+        classData = static_cast<const RoadClassData*>(file->getClassData(index));
+        ASSERT_NE(classData, nullptr);
+    }
+
+    const RoadClassData* classData = nullptr;
+};
+
+// Every object is visible at every time; the times cover the sign on either
+// side of the road and the start of a period (t = 0.2).
+TEST_F(RoadDrawCalls, FrameDrawsEveryObjectAsItsTableRowSays) {
+    for (float t : {0.2f, 3.0f, 7.5f, 37.0f}) {
+        SCOPED_TRACE(t);
+        const std::vector<RecordedDraw> draws = recordFrame(*this, t, float(kWidth) / kHeight);
+        EXPECT_TRUE(drawsMatch(draws, frameTable, programs, classData->vertexBuffer,
+                               classData->indexBuffer));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+} // namespace
