@@ -234,12 +234,12 @@ std::string describe(const RecordedDraw& draw, const std::vector<KnownProgram>& 
             mismatch("blending", d.blend ? "on" : "off", e.blended ? "on" : "off");
         for (size_t k = 0; k < d.attribs.size() || k < e.attribs.size(); ++k) {
             if (k >= e.attribs.size()) {
-                mismatch("extra enabled", describe(d.attribs[k]), "none");
+                mismatch("attribute", describe(d.attribs[k]), "none");
                 continue;
             }
             const ExpectedAttrib& ea = e.attribs[k];
             if (k >= d.attribs.size()) {
-                mismatch("missing", "none", describe(ea, vertexBuffer));
+                mismatch("attribute", "none", describe(ea, vertexBuffer));
                 continue;
             }
             const RecordedAttrib& a = d.attribs[k];
