@@ -149,17 +149,30 @@ TEST_F(MusicPlayerTest, FilesThatCannotPlayThrowAndLeaveThePlayerEmpty) {
     player.pump();
 }
 
-TEST_F(MusicPlayerTest, WithoutADeviceThePlayerIsNotPlaying) {
+TEST_F(MusicPlayerTest, WithoutADeviceTheStreamIsKeptAndNothingIsFed) {
     win32::setWaveOutSink(win32::WaveOutSink::None);
     MusicPlayer player;
     EXPECT_FALSE(player.open(dir->file("short.ogg")));
-    EXPECT_FALSE(player.isPlaying()) << "nothing to feed, no clock to read";
+    EXPECT_TRUE(player.isPlaying()) << "the stream stays open";
     EXPECT_FALSE(player.getOutput());
-    player.pump();
-    // The device comes back: the next open plays again.
+    // A device that appears now is not the player's: pump opens nothing and
+    // feeds nothing, however often it runs.
     win32::setWaveOutSink(win32::WaveOutSink::Null, &clock, &played);
-    EXPECT_TRUE(player.open(dir->file("short.ogg")));
-    EXPECT_TRUE(player.isPlaying());
+    for (int i = 0; i < 50; ++i) {
+        player.pump();
+        clock.advance(100 * ms);
+    }
+    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(player.isPlaying()) << "nothing was read, so the end was not met";
+    EXPECT_FALSE(player.getOutput());
+    player.close();
+    EXPECT_FALSE(player.isPlaying());
+
+    // With the device back, the next open plays the whole stream again.
+    ASSERT_TRUE(player.open(dir->file("short.ogg")));
+    playToEnd(player);
+    clock.advance(2000 * ms);
+    expectPlayed(played, decoded("short.ogg"));
 }
 
 // The null sink on CLOCK_MONOTONIC: the position follows real time.
