@@ -9,6 +9,8 @@
 #include <mmsystem.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -200,6 +202,71 @@ TEST(MusicPlayerRealTime, PositionAdvancesWithTheWallClock) {
     EXPECT_DOUBLE_EQ(output->getTime(), 11 * 4096 / 44100.0);
     EXPECT_GE(elapsed, output->getTime() - 0.002) << "never faster than real time";
     EXPECT_GT(last, 0.0);
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
+// True when ALSA's PCM device (VREX_ALSA_DEVICE) opens as the wave-out device.
+bool alsaOpens() {
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    HWAVEOUT waveOut = nullptr;
+    if (waveOutOpen(&waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+        return false;
+    bool alsa = !win32::isNullWaveOut(waveOut);
+    waveOutClose(waveOut);
+    return alsa;
+}
+
+// Over a whole file, read as often as a fast frame loop would: the device's
+// time never decreases, and Playing lasts until the last buffer has played.
+TEST(MusicPlayerBackEnds, TimeNeverDecreasesAndPlayingLastsToTheEnd) {
+    TempDir dir;
+    audiotest::makeMusic(dir.file("music.ogg"), 1.0);
+    struct BackEnd {
+        const char* name;
+        const char* alsaDevice;  // null: the null sink on CLOCK_MONOTONIC
+    };
+    const BackEnd backEnds[] = {{"null sink", nullptr}, {"ALSA's null device", "null"}};
+    for (const BackEnd& b : backEnds) {
+        SCOPED_TRACE(b.name);
+        if (b.alsaDevice != nullptr) {
+            setenv("VREX_ALSA_DEVICE", b.alsaDevice, 1);
+            win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+            if (!alsaOpens()) {
+                std::printf("skipped: %s does not open here\n", b.name);
+                unsetenv("VREX_ALSA_DEVICE");
+                continue;
+            }
+        } else {
+            win32::setWaveOutSink(win32::WaveOutSink::Null);
+        }
+        MusicPlayer player;
+        ASSERT_TRUE(player.open(dir.file("music.ogg")));
+        vrex::Pointer<vrex::AudioDevice> output = player.getOutput();
+        double last = 0.0;
+        long readings = 0;
+        auto read = [&] {
+            double t = output->getTime();
+            EXPECT_GE(t, last) << "reading " << readings;
+            last = t;
+            ++readings;
+        };
+        for (int i = 0; i < 100000 && player.isPlaying(); ++i) {
+            read();
+            player.pump();
+            read();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_FALSE(player.isPlaying());
+        for (int i = 0; i < 100000 && (output->getState() & vrex::AudioDevice::Playing); ++i) {
+            read();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        // 44100 frames fill 11 buffers of 4096; once Playing clears all have played.
+        EXPECT_EQ(output->getState(), vrex::IODevice::Open);
+        EXPECT_DOUBLE_EQ(output->getTime(), 11 * 4096 / 44100.0);
+        player.close();
+        unsetenv("VREX_ALSA_DEVICE");
+    }
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
 }
 

@@ -5,6 +5,8 @@
 
 #include <mmsystem.h>
 
+#include "waveout_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -344,6 +346,36 @@ TEST(WaveOutStandIn, OpenRefusesBadFormatsAndFlags) {
 }  // namespace
 
 namespace {
+
+// The ALSA back-end's position: the frames handed to ALSA less those its
+// delay says it still holds, never below what was reported before.
+TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
+    struct Case {
+        const char* what;
+        uint64_t written;
+        bool delayKnown;
+        int64_t delay;
+        uint64_t previous;
+        uint64_t played;
+    };
+    const uint64_t big = uint64_t(1) << 40;
+    const Case cases[] = {
+        {"nothing written", 0, true, 0, 0, 0},
+        {"ALSA holds its whole buffer", 8192, true, 4410, 0, 3782},
+        {"ALSA has played everything", 8192, true, 0, 3782, 8192},
+        {"an underrun: ALSA holds nothing", 8192, false, 0, 100, 8192},
+        {"a negative delay counts as none", 8192, true, -5, 0, 8192},
+        {"a delay beyond what was written", 4096, true, 9000, 0, 0},
+        {"a delay that counts a piece not yet counted as written", 4096, true, 4096 + 1024, 1000,
+         1000},
+        {"device latency that grows", 10000, true, 2000, 9000, 9000},
+        {"counts beyond 32 bits", big, true, 1024, big - 4096, big - 1024},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::alsaPlayedFrames(c.written, c.delayKnown, c.delay, c.previous), c.played)
+            << c.what;
+    }
+}
 
 // The ALSA back-end on ALSA's "null" device, which takes sound at once: every
 // buffer comes back done, in order, and the time reaches the frames written.
