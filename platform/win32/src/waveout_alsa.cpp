@@ -229,7 +229,13 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
                      SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return nullptr;
     }
-    if (snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
+    return openAlsaWaveOut(format, event, pcm);
+}
+
+HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm) {
+    snd_pcm_format_t pcmFormat;
+    if (!alsaFormat(format, pcmFormat) ||
+        snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
                            format.nSamplesPerSec, 1, 100000) < 0 ||
         !startAtOnce(pcm)) {
         snd_pcm_close(pcm);

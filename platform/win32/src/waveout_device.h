@@ -59,9 +59,14 @@ struct HWAVEOUT__ {
     const HANDLE event;
 };
 
+typedef struct _snd_pcm snd_pcm_t;
+
 namespace win32 {
 // Null when no ALSA PCM device opens or it refuses the format.
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event);
+// The same over a PCM opened non-blocking for playback, which the device then
+// owns (closed here when it refuses the format).
+HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm);
 
 // The frames played of `written` handed to ALSA, given ALSA's delay (the
 // frames it still holds; `delayKnown` false when it answered an error, which
