@@ -15,19 +15,14 @@ bool MusicPlayer::open(const std::string& path) {
     source = new vrex::VorbisDecoder(file);
     vrex::AudioFormat format = source->getFormat();
     output = vrex::AudioDevice::open(format, 4, 4096);
-    if (!output) {
-        // Without a device there is nothing to play to and no clock to read:
-        // the player stops rather than feed an absent device.
-        source->close();
-        source = nullptr;
-        return false;
-    }
-    return true;
+    // Without a device the stream stays open and pump leaves it untouched.
+    return output != nullptr;
 }
 
 bool MusicPlayer::isPlaying() const { return source != nullptr; }
 
 void MusicPlayer::pump() {
+    // With no device there is nowhere to put the sound: nothing is read.
     if (!source || !output) {
         return;
     }

@@ -5,9 +5,10 @@
 // device with the decoder's format (4 buffers of 4096 frames); pump(), called
 // once a frame, moves decoded sound into the device until it has no free
 // buffer, and at the end of the stream flushes the device and closes the
-// decoder. The output device's played time is the show's clock. A player
-// whose device did not open is not playing. Single-threaded; pump never
-// blocks and never allocates. Decoding errors propagate out of pump.
+// decoder. The output device's played time is the show's clock. When no
+// device opens the stream stays open and the output null; pump then does
+// nothing, and the caller decides what to do without a clock. Single-threaded;
+// pump never blocks and never allocates. Decoding errors propagate out of pump.
 #pragma once
 
 #include <vrex/Audio.h>
@@ -21,8 +22,9 @@ public:
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
-    // True when an output device was opened. Throws what vrex::File::open
-    // and the decoder throw, leaving the player empty.
+    // True when an output device was opened; false with the stream kept and
+    // no output when none opened. Throws what vrex::File::open and the decoder
+    // throw, leaving the player empty.
     bool open(const std::string& path);
     // True while the stream has not met its end.
     bool isPlaying() const;

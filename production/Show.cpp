@@ -86,8 +86,9 @@ Show::Show(ShowRuntime& runtime, const ShowFiles& files)
              SceneHandle(runtime.engine, file, vrex::StringRef("road", 4)),
              SceneHandle(runtime.engine, file, vrex::StringRef("mecha", 5)),
              SceneHandle(runtime.engine, file, vrex::StringRef("overlay", 7))} {
-    // Without an output device the player is not playing and the show ends at
-    // its first frame; frameStep never reads an absent device.
+    // Without an output device the player keeps its stream but has no output:
+    // the show ends at its first frame, and frameStep never reads an absent
+    // device.
     music.open(files.musicPath);
 }
 

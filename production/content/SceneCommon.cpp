@@ -1,7 +1,9 @@
 #include "content/SceneCommon.h"
 
+#include <vrex/Exception.h>
 #include <vrex/OpenGL/GLWrapper>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,6 +54,34 @@ static_assert(offsetof(MechaInstanceHead, camera) == offsetof(TunnelInstanceHead
               "the mecha's initInstance serves the tunnel");
 
 // ---- initClass ------------------------------------------------------------
+
+namespace {
+
+// The largest of `count` little-endian indices of `bytes` bytes each.
+uint32_t largestIndex(const unsigned char* p, uint32_t count, uint32_t bytes) {
+    uint32_t largest = 0;
+    if (bytes == 1) {
+        for (uint32_t i = 0; i < count; ++i)
+            largest = std::max<uint32_t>(largest, p[i]);
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            largest = std::max<uint32_t>(largest, uint32_t(p[2 * i]) | uint32_t(p[2 * i + 1]) << 8);
+    }
+    return largest;
+}
+
+} // namespace
+
+void checkMeshIndices(const void* fileData, const layout::ClassMeshes& meshes) {
+    const unsigned char* indices =
+        static_cast<const unsigned char*>(fileData) + meshes.indexRegionOffset;
+    for (int k = 0; k < meshes.objectCount; ++k) {
+        const layout::MeshObject& o = meshes.objects[k];
+        if (o.indexCount > 0 &&
+            largestIndex(indices + o.indexOffset, o.indexCount, o.indexBytes) >= o.vertexCount)
+            throw vrex::DataException(vrex::DataException::DataCorrupt);
+    }
+}
 
 GLuint createFileBuffer(GLenum target, const void* fileData, uint32_t offset, uint32_t size) {
     GLuint buffer = 0;

@@ -13,10 +13,12 @@
 // sizeof. Never take a plain pointer or reference to a packed pointer member:
 // read and write such members through the struct.
 //
-// Everything here runs on the thread that owns the GL context; nothing reports
-// failure or queries GL errors, and nothing allocates.
+// Everything here runs on the thread that owns the GL context; nothing queries
+// GL errors and nothing allocates. The one failure reported is a data file
+// whose meshes index past their vertices (checkMeshIndices).
 #pragma once
 
+#include "content/DataLayout.h"
 #include "content/Shaders.h"
 
 #include <vrex/CameraProjection.h>
@@ -209,6 +211,12 @@ void mechaInitInstance(const void* classData, void* instanceData);
 constexpr InstanceInitFunc tunnelInitInstance = mechaInitInstance;
 
 // ---- initClass ----------------------------------------------------------
+
+// Refuses file data in which an index of a drawn object reaches past its
+// vertex array, which a draw would read beyond: throws vrex::DataException
+// DataCorrupt. initClass calls it first, before it makes anything, so that a
+// refused class leaves nothing to undo. Reads each index once.
+void checkMeshIndices(const void* fileData, const layout::ClassMeshes& meshes);
 
 // A GL buffer holding `size` bytes of the file data from `offset`
 // (GL_STATIC_DRAW); the buffer stays bound to target.

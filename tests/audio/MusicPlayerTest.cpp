@@ -9,6 +9,8 @@
 #include <mmsystem.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -149,17 +151,30 @@ TEST_F(MusicPlayerTest, FilesThatCannotPlayThrowAndLeaveThePlayerEmpty) {
     player.pump();
 }
 
-TEST_F(MusicPlayerTest, WithoutADeviceThePlayerIsNotPlaying) {
+TEST_F(MusicPlayerTest, WithoutADeviceTheStreamIsKeptAndNothingIsFed) {
     win32::setWaveOutSink(win32::WaveOutSink::None);
     MusicPlayer player;
     EXPECT_FALSE(player.open(dir->file("short.ogg")));
-    EXPECT_FALSE(player.isPlaying()) << "nothing to feed, no clock to read";
+    EXPECT_TRUE(player.isPlaying()) << "the stream stays open";
     EXPECT_FALSE(player.getOutput());
-    player.pump();
-    // The device comes back: the next open plays again.
+    // A device that appears now is not the player's: pump opens nothing and
+    // feeds nothing, however often it runs.
     win32::setWaveOutSink(win32::WaveOutSink::Null, &clock, &played);
-    EXPECT_TRUE(player.open(dir->file("short.ogg")));
-    EXPECT_TRUE(player.isPlaying());
+    for (int i = 0; i < 50; ++i) {
+        player.pump();
+        clock.advance(100 * ms);
+    }
+    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(player.isPlaying()) << "nothing was read, so the end was not met";
+    EXPECT_FALSE(player.getOutput());
+    player.close();
+    EXPECT_FALSE(player.isPlaying());
+
+    // With the device back, the next open plays the whole stream again.
+    ASSERT_TRUE(player.open(dir->file("short.ogg")));
+    playToEnd(player);
+    clock.advance(2000 * ms);
+    expectPlayed(played, decoded("short.ogg"));
 }
 
 // The null sink on CLOCK_MONOTONIC: the position follows real time.
@@ -187,6 +202,71 @@ TEST(MusicPlayerRealTime, PositionAdvancesWithTheWallClock) {
     EXPECT_DOUBLE_EQ(output->getTime(), 11 * 4096 / 44100.0);
     EXPECT_GE(elapsed, output->getTime() - 0.002) << "never faster than real time";
     EXPECT_GT(last, 0.0);
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
+// True when ALSA's PCM device (VREX_ALSA_DEVICE) opens as the wave-out device.
+bool alsaOpens() {
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    HWAVEOUT waveOut = nullptr;
+    if (waveOutOpen(&waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+        return false;
+    bool alsa = !win32::isNullWaveOut(waveOut);
+    waveOutClose(waveOut);
+    return alsa;
+}
+
+// Over a whole file, read as often as a fast frame loop would: the device's
+// time never decreases, and Playing lasts until the last buffer has played.
+TEST(MusicPlayerBackEnds, TimeNeverDecreasesAndPlayingLastsToTheEnd) {
+    TempDir dir;
+    audiotest::makeMusic(dir.file("music.ogg"), 1.0);
+    struct BackEnd {
+        const char* name;
+        const char* alsaDevice;  // null: the null sink on CLOCK_MONOTONIC
+    };
+    const BackEnd backEnds[] = {{"null sink", nullptr}, {"ALSA's null device", "null"}};
+    for (const BackEnd& b : backEnds) {
+        SCOPED_TRACE(b.name);
+        if (b.alsaDevice != nullptr) {
+            setenv("VREX_ALSA_DEVICE", b.alsaDevice, 1);
+            win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+            if (!alsaOpens()) {
+                std::printf("skipped: %s does not open here\n", b.name);
+                unsetenv("VREX_ALSA_DEVICE");
+                continue;
+            }
+        } else {
+            win32::setWaveOutSink(win32::WaveOutSink::Null);
+        }
+        MusicPlayer player;
+        ASSERT_TRUE(player.open(dir.file("music.ogg")));
+        vrex::Pointer<vrex::AudioDevice> output = player.getOutput();
+        double last = 0.0;
+        long readings = 0;
+        auto read = [&] {
+            double t = output->getTime();
+            EXPECT_GE(t, last) << "reading " << readings;
+            last = t;
+            ++readings;
+        };
+        for (int i = 0; i < 100000 && player.isPlaying(); ++i) {
+            read();
+            player.pump();
+            read();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_FALSE(player.isPlaying());
+        for (int i = 0; i < 100000 && (output->getState() & vrex::AudioDevice::Playing); ++i) {
+            read();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        // 44100 frames fill 11 buffers of 4096; once Playing clears all have played.
+        EXPECT_EQ(output->getState(), vrex::IODevice::Open);
+        EXPECT_DOUBLE_EQ(output->getTime(), 11 * 4096 / 44100.0);
+        player.close();
+        unsetenv("VREX_ALSA_DEVICE");
+    }
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
 }
 

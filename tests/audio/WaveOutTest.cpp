@@ -5,7 +5,16 @@
 
 #include <mmsystem.h>
 
+#include "waveout_device.h"
+
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <vector>
@@ -344,6 +353,182 @@ TEST(WaveOutStandIn, OpenRefusesBadFormatsAndFlags) {
 }  // namespace
 
 namespace {
+
+// The ALSA back-end's position: the frames handed to ALSA less those its
+// delay says it still holds, never below what was reported before.
+TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
+    struct Case {
+        const char* what;
+        uint64_t written;
+        bool delayKnown;
+        int64_t delay;
+        uint64_t previous;
+        uint64_t played;
+    };
+    const uint64_t big = uint64_t(1) << 40;
+    const Case cases[] = {
+        {"nothing written", 0, true, 0, 0, 0},
+        {"ALSA holds its whole buffer", 8192, true, 4410, 0, 3782},
+        {"ALSA has played everything", 8192, true, 0, 3782, 8192},
+        {"an underrun: ALSA holds nothing", 8192, false, 0, 100, 8192},
+        {"a negative delay counts as none", 8192, true, -5, 0, 8192},
+        {"a delay beyond what was written", 4096, true, 9000, 0, 0},
+        {"a delay that counts a piece not yet counted as written", 4096, true, 4096 + 1024, 1000,
+         1000},
+        {"device latency that grows", 10000, true, 2000, 9000, 9000},
+        {"counts beyond 32 bits", big, true, 1024, big - 4096, big - 1024},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::alsaPlayedFrames(c.written, c.delayKnown, c.delay, c.previous), c.played)
+            << c.what;
+    }
+}
+
+// An ALSA PCM device that plays in step with a clock the test moves, made
+// in-process through ALSA's I/O plug-in interface: it holds what is written,
+// plays it at one frame per clock tick once started, and underruns when it
+// runs dry, as a sound card does.
+class ClockedPcm {
+public:
+    ClockedPcm() {
+        callbacks.start = [](snd_pcm_ioplug_t* io) { return self(io)->start(); };
+        callbacks.stop = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
+        callbacks.prepare = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
+        callbacks.pointer = [](snd_pcm_ioplug_t* io) { return self(io)->pointer(); };
+        callbacks.transfer = [](snd_pcm_ioplug_t*, const snd_pcm_channel_area_t*,
+                                snd_pcm_uframes_t, snd_pcm_uframes_t size) {
+            return static_cast<snd_pcm_sframes_t>(size);
+        };
+        if (pipe(fds) != 0) {
+            fds[0] = fds[1] = -1;
+        }
+        io.version = SND_PCM_IOPLUG_VERSION;
+        io.name = "clocked test device";
+        io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
+        io.poll_fd = fds[0];
+        io.poll_events = POLLIN;
+        io.callback = &callbacks;
+        io.private_data = this;
+    }
+    ~ClockedPcm() {
+        close(fds[0]);
+        close(fds[1]);
+    }
+
+    // The PCM, 16-bit stereo only; null when it cannot be made.
+    snd_pcm_t* open() {
+        if (snd_pcm_ioplug_create(&io, io.name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+            return nullptr;
+        }
+        const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+        const unsigned int formats[] = {SND_PCM_FORMAT_S16_LE};
+        if (snd_pcm_ioplug_set_param_list(&io, SND_PCM_IOPLUG_HW_ACCESS, 1, access) < 0 ||
+            snd_pcm_ioplug_set_param_list(&io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats) < 0 ||
+            snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2) < 0 ||
+            snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_RATE, 1000, 1000) < 0 ||
+            snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16, 1 << 16) < 0 ||
+            snd_pcm_ioplug_set_param_minmax(&io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64) < 0) {
+            snd_pcm_ioplug_delete(&io);
+            return nullptr;
+        }
+        return io.pcm;
+    }
+
+    void advance(uint64_t frames) { clock += frames; }
+    uint64_t now() const { return clock; }
+
+private:
+    static ClockedPcm* self(snd_pcm_ioplug_t* io) {
+        return static_cast<ClockedPcm*>(io->private_data);
+    }
+    int start() {
+        startedAt = clock.load();
+        running = true;
+        return 0;
+    }
+    int stop() {
+        running = false;
+        return 0;
+    }
+    snd_pcm_sframes_t pointer() {
+        if (!running) {
+            return static_cast<snd_pcm_sframes_t>(io.hw_ptr);
+        }
+        uint64_t played = clock - startedAt;
+        if (played > io.appl_ptr) {
+            return -EPIPE;  // ran dry
+        }
+        return static_cast<snd_pcm_sframes_t>(played);
+    }
+
+    snd_pcm_ioplug_t io = {};
+    snd_pcm_ioplug_callback_t callbacks = {};
+    int fds[2];
+    std::atomic<uint64_t> clock{0};
+    std::atomic<uint64_t> startedAt{0};
+    std::atomic<bool> running{false};
+};
+
+// The ALSA back-end on a device that takes time to play: a buffer comes back
+// only once it has played, the position never runs ahead of the device's
+// clock and never back, and after an underrun the next buffer plays on.
+TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
+    ClockedPcm device;
+    snd_pcm_t* pcm = device.open();
+    ASSERT_NE(pcm, nullptr);
+    // 16-bit stereo at 1000 frames a second; ALSA's buffer holds 100 ms.
+    const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
+    HWAVEOUT__* sink = win32::openAlsaWaveOut(format, nullptr, pcm);
+    ASSERT_NE(sink, nullptr);
+
+    constexpr int kBuffers = 4;
+    constexpr int kFrames = 150;
+    std::vector<char> samples(kBuffers * kFrames * 4, 1);
+    WAVEHDR headers[kBuffers] = {};
+    auto submit = [&](int i) {
+        headers[i].lpData = samples.data() + i * kFrames * 4;
+        headers[i].dwBufferLength = kFrames * 4;
+        headers[i].dwFlags = WHDR_PREPARED | WHDR_INQUEUE;
+        sink->write(&headers[i]);
+    };
+    uint64_t last = 0;
+    // The position against the device's clock, and each submitted buffer's
+    // flag against the frames played: done exactly when it has played.
+    auto check = [&](int first, int count, uint64_t base) {
+        uint64_t frames = sink->position() / 4;
+        EXPECT_GE(frames, last) << "the position stepped back";
+        EXPECT_LE(frames, device.now()) << "the position ran ahead of the device";
+        last = frames;
+        for (int i = first; i < first + count; ++i) {
+            uint64_t end = base + uint64_t(i - first + 1) * kFrames;
+            bool done = (win32::loadFlags(&headers[i]) & WHDR_DONE) != 0;
+            EXPECT_EQ(done, frames >= end) << "buffer " << i << " at frame " << frames;
+        }
+    };
+    auto playOut = [&](int first, int count, uint64_t base) {
+        for (int step = 0; step < 5000 && sink->busy(); ++step) {
+            device.advance(3);
+            check(first, count, base);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        EXPECT_FALSE(sink->busy());
+    };
+
+    for (int i = 0; i < 3; ++i)
+        submit(i);
+    playOut(0, 3, 0);
+    EXPECT_EQ(sink->position(), uint64_t(3 * kFrames * 4)) << "every frame has played";
+
+    // The device ran dry: the next buffer starts it again and plays on from there.
+    device.advance(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sink->position(), uint64_t(3 * kFrames * 4)) << "no time passes without sound";
+    submit(3);
+    playOut(3, 1, 3 * kFrames);
+    EXPECT_EQ(sink->position(), uint64_t(4 * kFrames * 4));
+    EXPECT_EQ(headers[3].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    delete sink;
+}
 
 // The ALSA back-end on ALSA's "null" device, which takes sound at once: every
 // buffer comes back done, in order, and the time reaches the frames written.

@@ -237,6 +237,87 @@ TEST(ContentGL, GeneratedFileLoads) {
     checkLoadedFile(path);
 }
 
+// How many textures, buffers and programs are alive among the first names.
+struct LiveObjects {
+    int textures = 0, buffers = 0, programs = 0;
+    bool operator==(const LiveObjects& o) const {
+        return textures == o.textures && buffers == o.buffers && programs == o.programs;
+    }
+};
+
+LiveObjects liveObjects() {
+    static auto glIsBuffer = glxFunction<PFNGLISBUFFERPROC>("glIsBuffer");
+    static auto glIsProgram = glxFunction<PFNGLISPROGRAMPROC>("glIsProgram");
+    LiveObjects live;
+    for (GLuint name = 1; name < 2048; ++name) {
+        live.textures += glIsTexture(name) ? 1 : 0;
+        live.buffers += glIsBuffer(name) ? 1 : 0;
+        live.programs += glIsProgram(name) ? 1 : 0;
+    }
+    return live;
+}
+
+// The generated file with one index changed: an index at its object's vertex
+// count reaches past the vertex buffer and the file is refused when its class
+// is created, leaving nothing made; the largest valid index loads. File offsets
+// are the class's index region plus the object's range.
+TEST(ContentGL, GeneratedFileWithAnIndexPastItsVerticesIsRefused) {
+    std::string tool = datagenProgram();
+    if (!std::ifstream(tool).good())
+        GTEST_SKIP() << "no data file generator at " << tool;
+    TempDir dir;
+    std::string generated = dir.path() + "/generated.dat";
+    ASSERT_TRUE(runDatagen(generated));
+    const std::vector<unsigned char> original = readFileBytes(generated);
+    ASSERT_GE(original.size(), layout::kDataFileSize);
+
+    struct Case {
+        const char* what;
+        uint32_t offset; // of the index in the file
+        int bytes;       // 2 or 1
+        uint32_t value;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"mecha object 06, first index = 8639", 0x1665C94 + 0, 2, 8639, false},
+        {"mecha object 17, last byte index = 4", 0x1665C94 + 380856 + 5, 1, 4, false},
+        {"mecha object 22, last index = 15224", 0x1665C94 + 1222188 + 2 * 85631, 2, 15224, false},
+        {"overlay object 00, third index = 4", 0x17F6960 + 6 + 2, 1, 4, false},
+        {"road object 03, last index = 1412", 0x18032CC + 24624 + 2 * 4103, 2, 1412, false},
+        {"road object 03, last index = 1411", 0x18032CC + 24624 + 2 * 4103, 2, 1411, true},
+        {"tunnel object 01, first index = 0xFFFF", 0x1AB1378 + 153600, 2, 0xFFFF, false},
+        {"tunnel object 12, last index = 22512", 0x1AB1378 + 1074336 + 2 * 123455, 2, 22512, false},
+        {"tunnel object 12, last index = 22511", 0x1AB1378 + 1074336 + 2 * 123455, 2, 22511, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = original;
+        bytes[c.offset] = (unsigned char)(c.value & 0xFF);
+        if (c.bytes == 2)
+            bytes[c.offset + 1] = (unsigned char)(c.value >> 8);
+        std::string path = dir.path() + "/torvelquinde.dat";
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+        LiveObjects before = liveObjects();
+        vrex::Engine engine;
+        if (c.loads) {
+            EXPECT_EQ(engine.loadFile(path, &productionContent), 0);
+            engine.clear();
+        } else {
+            try {
+                engine.loadFile(path, &productionContent);
+                ADD_FAILURE() << "the file loaded";
+            } catch (const vrex::DataException& e) {
+                EXPECT_EQ(e.reason, vrex::DataException::DataCorrupt);
+                EXPECT_STREQ(e.what(), "data corrupt");
+            }
+            EXPECT_TRUE(engine.files.empty());
+        }
+        EXPECT_TRUE(liveObjects() == before) << "a texture, buffer or program outlived the load";
+    }
+}
+
 // ---- programs ---------------------------------------------------------------
 
 struct ProgramCase {

@@ -4,6 +4,7 @@
 // differ from the mirror only by the widening of the class-data pointer.
 #include "SceneSupport.h"
 
+#include "Layout.h"
 #include "content/DataLayout.h"
 #include "content/ProductionContent.h"
 #include "content/SceneCommon.h"
@@ -247,6 +248,48 @@ TEST(ContentLayout, ClassTableIsSortedAndComplete) {
         EXPECT_EQ(c.classDataSize % 4, 0);
     }
     EXPECT_EQ(reservedStub(), -1);
+}
+
+// The objects whose indices the classes check at creation are the ones the
+// data file generator writes: the same arrays, ranges and index widths.
+TEST(ContentLayout, CheckedMeshesAreTheGeneratedOnes) {
+    struct ClassRegions {
+        const layout::ClassMeshes& meshes;
+        datagen::RegionId vertices, indices;
+    };
+    const ClassRegions classes[] = {
+        {layout::kMechaMeshes, datagen::RegionMechaVertices, datagen::RegionMechaIndices},
+        {layout::kOverlayMeshes, datagen::RegionOverlayVertices, datagen::RegionOverlayIndices},
+        {layout::kRoadMeshes, datagen::RegionRoadVertices, datagen::RegionRoadIndices},
+        {layout::kTunnelMeshes, datagen::RegionTunnelVertices, datagen::RegionTunnelIndices},
+    };
+    int total = 0;
+    for (const ClassRegions& c : classes) {
+        EXPECT_EQ(c.meshes.vertexRegionOffset, datagen::kRegions[c.vertices].offset);
+        EXPECT_EQ(c.meshes.vertexRegionSize, datagen::kRegions[c.vertices].size);
+        EXPECT_EQ(c.meshes.indexRegionOffset, datagen::kRegions[c.indices].offset);
+        EXPECT_EQ(c.meshes.indexRegionSize, datagen::kRegions[c.indices].size);
+        total += c.meshes.objectCount;
+    }
+    EXPECT_EQ(total, datagen::kMeshObjectCount);
+    for (const datagen::MeshObject& g : datagen::kMeshObjects) {
+        SCOPED_TRACE(g.name);
+        const layout::MeshObject* found = nullptr;
+        for (const ClassRegions& c : classes) {
+            if (c.indices != g.indexRegion)
+                continue;
+            EXPECT_EQ(c.vertices, g.vertexRegion);
+            for (int k = 0; k < c.meshes.objectCount; ++k)
+                if (c.meshes.objects[k].indexOffset == g.indexOffset)
+                    found = &c.meshes.objects[k];
+        }
+        ASSERT_NE(found, nullptr) << "no checked object has this index range";
+        EXPECT_EQ(found->vertexOffset, g.vertexOffset);
+        EXPECT_EQ(found->recordSize, uint32_t(g.recordSize));
+        EXPECT_EQ(found->vertexCount, uint32_t(g.vertexCount));
+        EXPECT_EQ(found->indexCount, uint32_t(g.indexCount));
+        EXPECT_EQ(found->indexBytes, uint32_t(g.indexWidth));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The production binary under the test's own Xvfb, in a folder of its own:
 // with a short piece of music it plays to the end and exits 0 without a word;
-// with a missing, foreign or short file it prints the one console line and
-// exits 0 without a crash.
+// with a missing, foreign, short or corrupt file it prints the one console
+// line and exits 0 without a crash.
 #include "ProductionProcess.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Data { Generated, Missing, Short, Empty };
+enum class Data { Generated, Missing, Short, Empty, IndexPastVertices };
 enum class Music { Short, Missing, RandomBytes, Empty };
 
 struct RunCase {
@@ -32,6 +32,8 @@ TEST(ProductionRun, ConsoleLineAndExitCodeForEachFileFault) {
         {"empty music file", Data::Generated, Music::Empty, "error: unknown format\n"},
         {"data file cut short", Data::Short, Music::Short, "error: unexpected end of file\n"},
         {"empty data file", Data::Empty, Music::Short, "error: unexpected end of file\n"},
+        {"an index past its object's vertices", Data::IndexPastVertices, Music::Short,
+         "error: data corrupt\n"},
     };
     ProductionFiles files;
     for (const RunCase& c : cases) {
@@ -42,6 +44,13 @@ TEST(ProductionRun, ConsoleLineAndExitCodeForEachFileFault) {
         case Data::Missing: break;
         case Data::Short: folder.writeFile("torvelquinde.dat", files.dataPrefix(1000000)); break;
         case Data::Empty: folder.writeFile("torvelquinde.dat", ""); break;
+        case Data::IndexPastVertices: {
+            // The road sign's last 8-bit index raised to its 4 vertices.
+            std::string bytes = files.dataPrefix(std::string::npos);
+            bytes[0x18032CC + 32838 + 5] = 4;
+            folder.writeFile("torvelquinde.dat", bytes);
+            break;
+        }
         }
         switch (c.music) {
         case Music::Short: folder.linkFile("OSPRAIN-4_VREX.ogg", files.musicPath(2.0)); break;

@@ -1,10 +1,13 @@
 // The ALSA back-end of wave-out: a thread hands queued buffers to the default
-// PCM device in period-sized pieces; a buffer is done once ALSA holds all of it.
+// PCM device in pieces; a buffer is done once ALSA has played all of it, and
+// the position is the frames handed over less those ALSA still holds.
 #include "waveout_device.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <thread>
@@ -35,6 +38,13 @@ bool alsaFormat(const WAVEFORMATEX& f, snd_pcm_format_t& result) {
 
 const snd_pcm_uframes_t pieceFrames = 1024;
 
+// How long the worker sleeps while ALSA has no room or plays what it holds.
+const auto pollInterval = std::chrono::milliseconds(5);
+
+// Every ALSA call is made under the sink's mutex and never blocks (the PCM is
+// opened non-blocking), so the frames handed to ALSA are counted in the same
+// step that hands them over, and ALSA's delay is always read against a count
+// that includes everything it holds.
 class AlsaSink : public HWAVEOUT__ {
 public:
     AlsaSink(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm)
@@ -63,79 +73,106 @@ public:
 
     uint64_t position() override {
         std::lock_guard<std::mutex> lock(mutex);
-        snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(pcm, &delay) < 0 || delay < 0) {
-            delay = 0;
-        }
-        uint64_t frames = writtenFrames - std::min<uint64_t>(writtenFrames, delay);
-        return frames * format.nBlockAlign;
+        settleLocked();
+        return playedFrames * format.nBlockAlign;
     }
 
     void reset() override {
-        std::unique_lock<std::mutex> lock(mutex);
-        // The worker may be reading a buffer the caller frees after this call;
-        // it starts no further piece while a reset waits.
-        resetting = true;
-        idle.wait(lock, [this] { return !writing; });
-        resetting = false;
-        bool returned = !queue.empty();
-        for (WAVEHDR* header : queue) {
-            win32::clearFlags(header, WHDR_INQUEUE);
-            win32::setFlags(header, WHDR_DONE);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            bool returned = !queue.empty() || !held.empty();
+            for (const Held& h : held) {
+                finish(h.header);
+            }
+            for (WAVEHDR* header : queue) {
+                finish(header);
+            }
+            held.clear();
+            queue.clear();
+            progress = 0;
+            writtenFrames = 0;
+            playedFrames = 0;
+            snd_pcm_drop(pcm);
+            snd_pcm_prepare(pcm);
+            if (returned) {
+                signal();
+            }
         }
-        queue.clear();
-        progress = 0;
-        writtenFrames = 0;
-        snd_pcm_drop(pcm);
-        snd_pcm_prepare(pcm);
-        if (returned) {
-            signal();
-        }
-        lock.unlock();
         wake.notify_all();
     }
 
     bool busy() override {
         std::lock_guard<std::mutex> lock(mutex);
-        return !queue.empty();
+        settleLocked();
+        return !queue.empty() || !held.empty();
     }
 
     bool isNull() const override { return false; }
 
 private:
+    // A buffer ALSA holds whole; it has played once the played count
+    // reaches `end`.
+    struct Held {
+        WAVEHDR* header;
+        uint64_t end;
+    };
+
+    static void finish(WAVEHDR* header) {
+        win32::clearFlags(header, WHDR_INQUEUE);
+        win32::setFlags(header, WHDR_DONE);
+    }
+
+    // Brings the played count up to ALSA's and returns the buffers that
+    // have played.
+    void settleLocked() {
+        snd_pcm_sframes_t delay = 0;
+        bool known = snd_pcm_delay(pcm, &delay) == 0;
+        playedFrames = win32::alsaPlayedFrames(writtenFrames, known, delay, playedFrames);
+        while (!held.empty() && held.front().end <= playedFrames) {
+            finish(held.front().header);
+            held.pop_front();
+            signal();
+        }
+    }
+
+    // Hands ALSA the next piece of the first queued buffer; false when ALSA
+    // has no room for it now.
+    bool writePieceLocked() {
+        WAVEHDR* header = queue.front();
+        snd_pcm_uframes_t frames = header->dwBufferLength / format.nBlockAlign;
+        snd_pcm_uframes_t n = std::min(pieceFrames, frames - progress);
+        const char* data = header->lpData + progress * format.nBlockAlign;
+        snd_pcm_sframes_t written = n > 0 ? snd_pcm_writei(pcm, data, n) : 0;
+        if (written == -EAGAIN) {
+            return false;
+        }
+        if (written < 0) {
+            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) == 0) {
+                return false;  // prepared again: retry the piece shortly
+            }
+            written = static_cast<snd_pcm_sframes_t>(n);  // drop what cannot play
+        }
+        progress += written;
+        writtenFrames += written;
+        if (progress >= frames) {
+            queue.pop_front();
+            progress = 0;
+            held.push_back({header, writtenFrames});
+        }
+        return true;
+    }
+
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
         while (!stopping) {
-            if (queue.empty() || resetting) {
-                wake.wait(lock);
+            settleLocked();
+            if (!queue.empty() && writePieceLocked()) {
                 continue;
             }
-            WAVEHDR* header = queue.front();
-            snd_pcm_uframes_t frames = header->dwBufferLength / format.nBlockAlign;
-            snd_pcm_uframes_t n = std::min(pieceFrames, frames - progress);
-            const char* data = header->lpData + progress * format.nBlockAlign;
-            writing = true;
-            lock.unlock();
-            snd_pcm_sframes_t written = n > 0 ? snd_pcm_writei(pcm, data, n) : 0;
-            if (written < 0) {
-                written = snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0
-                              ? static_cast<snd_pcm_sframes_t>(n)  // drop what cannot play
-                              : 0;
-            }
-            lock.lock();
-            writing = false;
-            idle.notify_all();
-            if (queue.empty() || queue.front() != header) {
-                continue;  // returned by a reset meanwhile
-            }
-            progress += written;
-            writtenFrames += written;
-            if (progress >= frames) {
-                queue.pop_front();
-                progress = 0;
-                win32::clearFlags(header, WHDR_INQUEUE);
-                win32::setFlags(header, WHDR_DONE);
-                signal();
+            if (queue.empty() && held.empty()) {
+                wake.wait(lock);
+            } else {
+                wake.wait_for(lock, pollInterval);
             }
         }
     }
@@ -143,19 +180,40 @@ private:
     snd_pcm_t* const pcm;
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable idle;
     std::thread worker;
     bool stopping = false;
-    bool writing = false;
-    bool resetting = false;
-    std::deque<WAVEHDR*> queue;
-    snd_pcm_uframes_t progress = 0;
-    uint64_t writtenFrames = 0;
+    std::deque<WAVEHDR*> queue;  // not yet wholly in ALSA; the first may be partly
+    std::deque<Held> held;       // wholly in ALSA, not yet played
+    snd_pcm_uframes_t progress = 0;  // frames of queue.front() already in ALSA
+    uint64_t writtenFrames = 0;      // handed to ALSA since open or reset
+    uint64_t playedFrames = 0;       // never decreases until a reset
 };
+
+// Playback starts with the first frame handed over, as a wave-out device
+// starts with its first buffer, so a short last stretch is never left
+// waiting for ALSA's buffer to fill.
+bool startAtOnce(snd_pcm_t* pcm) {
+    snd_pcm_sw_params_t* params = nullptr;
+    if (snd_pcm_sw_params_malloc(&params) < 0) {
+        return false;
+    }
+    bool ok = snd_pcm_sw_params_current(pcm, params) == 0 &&
+              snd_pcm_sw_params_set_start_threshold(pcm, params, 1) == 0 &&
+              snd_pcm_sw_params(pcm, params) == 0;
+    snd_pcm_sw_params_free(params);
+    return ok;
+}
 
 }  // namespace
 
 namespace win32 {
+
+uint64_t alsaPlayedFrames(uint64_t written, bool delayKnown, int64_t delay, uint64_t previous) {
+    // An error (an underrun above all) means ALSA holds nothing to play.
+    uint64_t pending = delayKnown && delay > 0 ? static_cast<uint64_t>(delay) : 0;
+    uint64_t played = written - std::min(written, pending);
+    return std::max(played, previous);
+}
 
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
     static std::once_flag quiet;
@@ -168,11 +226,18 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
     const char* name = std::getenv("VREX_ALSA_DEVICE");
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name != nullptr && *name != '\0' ? name : "default",
-                     SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+                     SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         return nullptr;
     }
-    if (snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
-                           format.nSamplesPerSec, 1, 100000) < 0) {
+    return openAlsaWaveOut(format, event, pcm);
+}
+
+HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm) {
+    snd_pcm_format_t pcmFormat;
+    if (!alsaFormat(format, pcmFormat) ||
+        snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
+                           format.nSamplesPerSec, 1, 100000) < 0 ||
+        !startAtOnce(pcm)) {
         snd_pcm_close(pcm);
         return nullptr;
     }

@@ -59,7 +59,18 @@ struct HWAVEOUT__ {
     const HANDLE event;
 };
 
+typedef struct _snd_pcm snd_pcm_t;
+
 namespace win32 {
 // Null when no ALSA PCM device opens or it refuses the format.
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event);
+// The same over a PCM opened non-blocking for playback, which the device then
+// owns (closed here when it refuses the format).
+HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm);
+
+// The frames played of `written` handed to ALSA, given ALSA's delay (the
+// frames it still holds; `delayKnown` false when it answered an error, which
+// counts as holding none). Never less than `previous`, the count reported
+// before: the position never steps back, whatever the device reports.
+uint64_t alsaPlayedFrames(uint64_t written, bool delayKnown, int64_t delay, uint64_t previous);
 }  // namespace win32

@@ -201,6 +201,7 @@ constexpr Slot kTextures7[] = {SlotEnvironment02B, SlotMechObjectBN, SlotMechObj
 } // namespace
 
 void mechaInitClass(void* classData, const void* fileData) {
+    checkMeshIndices(fileData, layout::kMechaMeshes);
     auto* c = static_cast<MechaClassData*>(classData);
     for (int k = 0; k < 9; ++k)
         c->curves[k] = fileCurve(fileData, kCurvePlaces[k].keyTimes, kCurvePlaces[k].keys);

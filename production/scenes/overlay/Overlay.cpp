@@ -56,6 +56,7 @@ Vec2 rotateAboutCentre(float u, float v) {
 } // namespace
 
 void overlayInitClass(void* classData, const void* fileData) {
+    checkMeshIndices(fileData, layout::kOverlayMeshes);
     auto& c = *static_cast<OverlayClassData*>(classData);
     for (int k = 0; k < 6; ++k)
         c.curves[k] = fileCurve(fileData, kCurves[k].keyTimes, kCurves[k].keys);

@@ -121,6 +121,7 @@ void writeLights(Vec4* vectors, const LightState& a, const LightState& b, const 
 } // namespace
 
 void roadInitClass(void* classData, const void* fileData) {
+    checkMeshIndices(fileData, layout::kRoadMeshes);
     auto& c = *static_cast<RoadClassData*>(classData);
     c.vertexBuffer = createFileBuffer(GL_ARRAY_BUFFER, fileData, layout::kRoadVertexOffset,
                                       layout::kRoadVertexSize);

@@ -222,6 +222,7 @@ UnbindFunc drawTunnelObject(DrawNode* node, UnbindFunc current, int drawNumber, 
 // ---- initClass / destroyClass -------------------------------------------------
 
 void tunnelInitClass(void* classData, const void* fileData) {
+    checkMeshIndices(fileData, layout::kTunnelMeshes);
     auto& c = *static_cast<TunnelClassData*>(classData);
     for (int k = 0; k < 4; ++k)
         c.curves[k] = fileCurve(fileData, kCurves[k].keyTimes, kCurves[k].keys);
