@@ -387,6 +387,46 @@ TEST_F(DisplayWindow, MouseMovesButtonsAndWheel) {
     EXPECT_EQ(vrex::display::inputState().mouseY, 60);
 }
 
+TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewest) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    XProbe::Geometry g = probe.geometry(xWindow());
+    // Thousands of motions with a key typed among them; nothing is read meanwhile.
+    const int motions = 3000;
+    for (int i = 0; i < motions; ++i) {
+        if (i == motions / 2)
+            probe.tap(XK_a);
+        XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display), g.x + 10 + i % 200,
+                             g.y + 10 + i % 100, CurrentTime);
+    }
+    XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display), g.x + 250, g.y + 200,
+                         CurrentTime);
+    XSync(probe.display, False);
+    const LPARAM last = MAKELPARAM(250, 200);
+
+    // Once the last motion is queued, everything sent before it is too.
+    MSG msg{};
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!(PeekMessageA(&msg, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) &&
+             msg.lParam == last) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(msg.lParam, last);
+
+    std::vector<UINT> queued;
+    while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) {
+            DispatchMessageA(&msg);
+            continue;
+        }
+        queued.push_back(msg.message);
+        if (msg.message == WM_MOUSEMOVE)
+            EXPECT_EQ(msg.lParam, last);
+    }
+    EXPECT_EQ(queued, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE}));
+}
+
 TEST_F(DisplayWindow, ScreenSaverIsSwallowedAndOtherCommandsAreNot) {
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
     drain();

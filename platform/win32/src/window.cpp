@@ -158,6 +158,17 @@ void post(win32::Window* w, UINT message, WPARAM wParam, LPARAM lParam, DWORD ex
         state().posted.push_back(msg);
 }
 
+// Pointer motion as the platform queues it: a newer WM_MOUSEMOVE replaces the
+// one the window has queued, so motion never piles up ahead of keys or the
+// close button.
+void postMouseMove(win32::Window* w, WPARAM flags, LPARAM point) {
+    std::deque<MSG>& posted = state().posted;
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                [w](const MSG& m) { return m.hwnd == w && m.message == WM_MOUSEMOVE; }),
+                 posted.end());
+    post(w, WM_MOUSEMOVE, flags, point);
+}
+
 void setActive(win32::Window* w, bool active, bool minimized = false) {
     if (w->active == active && !minimized)
         return;
@@ -312,8 +323,8 @@ void handleEvent(XEvent& event) {
     case ButtonPress: handleButton(w, event.xbutton, true); break;
     case ButtonRelease: handleButton(w, event.xbutton, false); break;
     case MotionNotify:
-        post(w, WM_MOUSEMOVE, mouseFlags(event.xmotion.state),
-             MAKELPARAM(event.xmotion.x, event.xmotion.y));
+        postMouseMove(w, mouseFlags(event.xmotion.state),
+                      MAKELPARAM(event.xmotion.x, event.xmotion.y));
         break;
     case Expose:
         if (event.xexpose.count == 0)
