@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,34 @@ RECT frameOf(DWORD style) {
     if ((style & WS_CAPTION) == WS_CAPTION)
         frame.top += 23;
     return frame;
+}
+
+long long clampTo(long long value, long long low, long long high) {
+    return std::min(std::max(value, low), high);
+}
+
+// The largest client area: a window is never larger than the screen plus its
+// frame, as on the platform, and never larger than X can address.
+int maxClientWidth() { return static_cast<int>(clampTo(state().rootWidth, 1, 32767)); }
+int maxClientHeight() { return static_cast<int>(clampTo(state().rootHeight, 1, 32767)); }
+
+// The client area of a window of `style` whose outer rectangle is at (x, y)
+// with the outer size given: at least 1 by 1, at most the largest client
+// area, at a position X can carry. Computed wide, so no value overflows.
+struct ClientArea {
+    int x, y, width, height;
+};
+
+ClientArea clientAreaOf(DWORD style, int x, int y, int width, int height) {
+    RECT frame = frameOf(style);
+    ClientArea area;
+    area.x = static_cast<int>(clampTo(static_cast<long long>(x) + frame.left, -32768, 32767));
+    area.y = static_cast<int>(clampTo(static_cast<long long>(y) + frame.top, -32768, 32767));
+    area.width = static_cast<int>(clampTo(
+        static_cast<long long>(width) - frame.left - frame.right, 1, maxClientWidth()));
+    area.height = static_cast<int>(clampTo(
+        static_cast<long long>(height) - frame.top - frame.bottom, 1, maxClientHeight()));
+    return area;
 }
 
 std::string toUtf8(LPCWSTR text) {
@@ -299,6 +328,8 @@ void handleButton(win32::Window* w, XButtonEvent& event, bool press) {
     post(w, press ? down : up, flags, MAKELPARAM(event.x, event.y));
 }
 
+void destroyWindowRecord(win32::Window* w, bool xWindowAlive);
+
 void handleEvent(XEvent& event) {
     State& s = state();
     if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(s.display)) {
@@ -359,8 +390,21 @@ void handleEvent(XEvent& event) {
         }
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == w->frame)
-            resizeClient(w, event.xconfigure.width, event.xconfigure.height);
+        if (event.xconfigure.window == w->frame) {
+            // Another client may make the window larger than a window can be:
+            // it is taken back to the largest size.
+            int width = std::min(event.xconfigure.width, maxClientWidth());
+            int height = std::min(event.xconfigure.height, maxClientHeight());
+            if (width != event.xconfigure.width || height != event.xconfigure.height)
+                XResizeWindow(s.display, w->frame, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+            resizeClient(w, width, height);
+        }
+        break;
+    case DestroyNotify:
+        // Destroyed by another client: the window goes as by DestroyWindow.
+        if (event.xdestroywindow.window == w->frame)
+            destroyWindowRecord(w, false);
         break;
     case ClientMessage:
         if (event.xclient.message_type == s.wmProtocols &&
@@ -419,6 +463,30 @@ void destroyDrawable(win32::Window* w) {
         XFreeColormap(s.display, w->colormap);
         w->colormap = 0;
     }
+}
+
+// Tells the window procedure WM_DESTROY, then frees what the window holds and
+// forgets it; the X window itself is destroyed unless it is gone already.
+void destroyWindowRecord(win32::Window* w, bool xWindowAlive) {
+    State& s = state();
+    if (w->destroying)
+        return;
+    w->destroying = true;
+    send(w, WM_DESTROY, 0, 0);
+    // A window that is gone makes its resources' release fail; that is no error.
+    win32::trapXErrors([&] {
+        destroyDrawable(w);
+        if (xWindowAlive)
+            XDestroyWindow(s.display, w->frame);
+    });
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), w), s.windows.end());
+    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
+                                  [w](const MSG& m) { return m.hwnd == w; }),
+                   s.posted.end());
+    if (s.focus == w)
+        s.focus = nullptr;
+    // Events already read for the window are dropped by windowOfX.
+    delete w;
 }
 
 void setFullscreenHints(win32::Window* w) {
@@ -537,7 +605,16 @@ int pixelFormatAttribute(int format, int attribute) {
     return value;
 }
 
-Window* windowOfDc(HDC dc) { return dc != nullptr ? liveWindow(dc->window) : nullptr; }
+// Looked up among the live windows' contexts, so that a context whose window
+// has gone is never followed.
+Window* windowOfDc(HDC dc) {
+    if (dc == nullptr)
+        return nullptr;
+    for (Window* w : state().windows)
+        if (&w->dc == dc)
+            return w;
+    return nullptr;
+}
 
 namespace {
 
@@ -604,13 +681,15 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Edges saturate at the limits of LONG instead of overflowing.
+    auto grown = [](LONG edge, long long by) {
+        return static_cast<LONG>(clampTo(edge + by, INT32_MIN, INT32_MAX));
+    };
     RECT frame = frameOf(style);
-    rect->left -= frame.left;
-    rect->top -= frame.top;
-    rect->right += frame.right;
-    rect->bottom += frame.bottom;
-    if (menu)
-        rect->top -= 20;
+    rect->left = grown(rect->left, -frame.left);
+    rect->top = grown(rect->top, -frame.top - (menu ? 20 : 0));
+    rect->right = grown(rect->right, frame.right);
+    rect->bottom = grown(rect->bottom, frame.bottom);
     return TRUE;
 }
 
@@ -637,9 +716,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
 
-    RECT frame = frameOf(style);
-    int clientWidth = std::max(width - frame.left - frame.right, 1);
-    int clientHeight = std::max(height - frame.top - frame.bottom, 1);
+    ClientArea area = clientAreaOf(style, x, y, width, height);
+    int clientWidth = area.width;
+    int clientHeight = area.height;
 
     win32::Window* w = new win32::Window;
     w->procedure = windowClass->record.lpfnWndProc;
@@ -654,7 +733,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                             ExposureMask;
     attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
     ::Window root = DefaultRootWindow(dpy);
-    w->frame = XCreateWindow(dpy, root, x + frame.left, y + frame.top,
+    w->frame = XCreateWindow(dpy, root, area.x, area.y,
                              static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight),
                              0, CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWBackPixel, &attributes);
@@ -665,8 +744,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     classHint.res_class = const_cast<char*>(windowClass->name.c_str());
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | USSize;
-    sizeHints.x = x + frame.left;
-    sizeHints.y = y + frame.top;
+    sizeHints.x = area.x;
+    sizeHints.y = area.y;
     sizeHints.width = clientWidth;
     sizeHints.height = clientHeight;
     XWMHints wmHints{};
@@ -697,22 +776,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 }
 
 BOOL DestroyWindow(HWND window) {
-    State& s = state();
     win32::Window* w = windowOrError(window);
     if (w == nullptr)
         return FALSE;
-    send(w, WM_DESTROY, 0, 0);
-    destroyDrawable(w);
-    XDestroyWindow(s.display, w->frame);
-    XSync(s.display, False);
-    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), w), s.windows.end());
-    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
-                                  [w](const MSG& m) { return m.hwnd == w; }),
-                   s.posted.end());
-    if (s.focus == w)
-        s.focus = nullptr;
-    // Events already read for the window are dropped by windowOfX.
-    delete w;
+    destroyWindowRecord(w, true);
     return TRUE;
 }
 
@@ -782,15 +849,13 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
     if (w == nullptr)
         return FALSE;
     const UINT noSize = 0x0001, noMove = 0x0002;
-    RECT frame = frameOf(w->style);
+    ClientArea area = clientAreaOf(w->style, x, y, cx, cy);
     if (!(flags & noMove))
-        XMoveWindow(s.display, w->frame, x + frame.left, y + frame.top);
+        XMoveWindow(s.display, w->frame, area.x, area.y);
     if (!(flags & noSize)) {
-        int width = std::max(cx - frame.left - frame.right, 1);
-        int height = std::max(cy - frame.top - frame.bottom, 1);
-        XResizeWindow(s.display, w->frame, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
-        resizeClient(w, width, height);
+        XResizeWindow(s.display, w->frame, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height));
+        resizeClient(w, area.width, area.height);
     }
     XFlush(s.display);
     return TRUE;
