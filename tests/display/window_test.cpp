@@ -304,6 +304,44 @@ TEST_F(DisplayWindow, MultisampleChoiceFallsBackToTheFirstContext) {
     }
 }
 
+TEST_F(DisplayWindow, RefusedSecondPixelFormatKeepsTheWorkingDrawable) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    HWND hwnd = vrex::display::windowHandle();
+    HDC dc = GetDC(hwnd);
+    HGLRC context = wglGetCurrentContext();
+    int before = GetPixelFormat(dc);
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 24;
+    int other = ChoosePixelFormat(dc, &descriptor);
+    ASSERT_NE(other, 0);
+    ASSERT_NE(other, before);  // the window has its multisampled format
+
+    win32::refuseNextDrawable();
+    SetLastError(0);
+    EXPECT_FALSE(SetPixelFormat(dc, other, &descriptor));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PIXEL_FORMAT));
+    EXPECT_EQ(GetPixelFormat(dc), before);
+    // Nothing of the refused drawable is left beside the working one.
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(probe.display, xWindow(), &root, &parent, &children, &count));
+    XFree(children);
+    EXPECT_EQ(count, 1u);
+
+    // The context still binds to the window and what it draws is shown.
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    glViewport(0, 0, 64, 64);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    glFinish();
+    EXPECT_EQ(probe.pixel(xWindow(), 10, 10), 0xFF00FFu);
+}
+
 TEST_F(DisplayWindow, EscapeArrivesAsKeyDownKeyUpAndCharacter27) {
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
     drain();
@@ -421,8 +459,9 @@ TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewest) {
             continue;
         }
         queued.push_back(msg.message);
-        if (msg.message == WM_MOUSEMOVE)
+        if (msg.message == WM_MOUSEMOVE) {
             EXPECT_EQ(msg.lParam, last);
+        }
     }
     EXPECT_EQ(queued, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE}));
 }

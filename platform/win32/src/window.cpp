@@ -61,6 +61,8 @@ struct State {
 
     int trapDepth = 0;
     int trappedError = 0;
+
+    bool refuseNextDrawable = false;
 };
 
 State& state() {
@@ -639,6 +641,8 @@ Window* windowWithDrawable(HDC dc) {
     return readyWindow(w, w != nullptr && w->glxWindow != 0);
 }
 
+void refuseNextDrawable() { state().refuseNextDrawable = true; }
+
 unsigned long xWindowOf(HWND window) {
     win32::Window* w = liveWindow(window);
     return w != nullptr ? w->frame : 0;
@@ -1136,28 +1140,35 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    destroyDrawable(w);
+    // The new drawable is made beside the old one, which stays until the new
+    // one works: a refused format leaves the window as it was.
+    win32::Window made;
     XSetWindowAttributes attributes{};
-    w->colormap = XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
-    attributes.colormap = w->colormap;
+    made.colormap = XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
+    attributes.colormap = made.colormap;
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
     attributes.event_mask = ExposureMask;
     int error = win32::trapXErrors([&] {
-        w->drawable = XCreateWindow(s.display, w->frame, 0, 0, static_cast<unsigned>(w->width),
-                                    static_cast<unsigned>(w->height), 0, visual->depth,
-                                    InputOutput, visual->visual,
-                                    CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
-                                    &attributes);
-        XMapWindow(s.display, w->drawable);
-        w->glxWindow = glXCreateWindow(s.display, configs[format - 1], w->drawable, nullptr);
+        made.drawable = XCreateWindow(s.display, w->frame, 0, 0, static_cast<unsigned>(w->width),
+                                      static_cast<unsigned>(w->height), 0, visual->depth,
+                                      InputOutput, visual->visual,
+                                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
+                                      &attributes);
+        made.glxWindow = glXCreateWindow(s.display, configs[format - 1], made.drawable, nullptr);
     });
     XFree(visual);
-    if (error != 0 || w->glxWindow == 0) {
-        destroyDrawable(w);
+    if (error != 0 || made.glxWindow == 0 || s.refuseNextDrawable) {
+        s.refuseNextDrawable = false;
+        win32::trapXErrors([&] { destroyDrawable(&made); });
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
+    destroyDrawable(w);
+    XMapWindow(s.display, made.drawable);
+    w->colormap = made.colormap;
+    w->drawable = made.drawable;
+    w->glxWindow = made.glxWindow;
     w->pixelFormat = format;
     return TRUE;
 }

@@ -291,7 +291,8 @@ int GetDeviceCaps(HDC dc, int index);
 
 // Pixel formats are the X server's GLX framebuffer configurations, numbered
 // from 1; ChoosePixelFormat never picks a multisampled one. A window's pixel
-// format may be set again: the GL drawable is remade with the new format.
+// format may be set again: the GL drawable is remade with the new format; when
+// that fails the window keeps the drawable and format it had.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
 int GetPixelFormat(HDC dc);
@@ -301,4 +302,7 @@ namespace win32 {
 // The X window that shows a window's client area, as an XID (0 for none), for
 // tests that look at the window from another X client.
 unsigned long xWindowOf(HWND window);
+// For tests: the next SetPixelFormat that gets as far as making the new GL
+// drawable fails there, as when the X server refuses it.
+void refuseNextDrawable();
 }  // namespace win32
