@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,85 @@ TEST_F(DisplayWindow, ResizeFromOutsideIsFollowedByTheSizeAndTheDrawable) {
     vrex::swapBuffers();
     glFinish();
     EXPECT_EQ(probe.pixel(xWindow(), 399, 299), 0x0000FFu);
+}
+
+// No window is larger than the screen plus its frame, whatever size is asked
+// for, set or made from outside; no size or position overflows on the way.
+TEST_F(DisplayWindow, SizesAreBoundedToTheScreen) {
+    const int screenWidth = probe.screenWidth(), screenHeight = probe.screenHeight();
+    const struct {
+        int width, height;
+    } cases[] = {{INT_MAX, INT_MAX}, {32767, 32767}, {65536, 100}, {100, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, c.width, c.height));
+        int width = std::min(c.width, screenWidth), height = std::min(c.height, screenHeight);
+        EXPECT_EQ(vrex::getWindowSize().width, width);
+        EXPECT_EQ(vrex::getWindowSize().height, height);
+        XProbe::Geometry g = probe.geometry(xWindow());
+        EXPECT_EQ(static_cast<int>(g.width), width);
+        EXPECT_EQ(static_cast<int>(g.height), height);
+        glViewport(0, 0, width, height);
+        glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        vrex::swapBuffers();
+        glFinish();
+        // The farthest pixel of the client area that is on the screen.
+        int x = std::min(width, screenWidth - g.x) - 1, y = std::min(height, screenHeight - g.y) - 1;
+        EXPECT_EQ(probe.pixel(xWindow(), x, y), 0xFFFF00u);
+        vrex::destroyWindow();
+    }
+
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 200, 100));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    // Made larger from outside: taken back to the largest size.
+    XResizeWindow(probe.display, xWindow(), 32767, 32767);
+    XSync(probe.display, False);
+    pollUntil(DisplayEvent::Resize);
+    EXPECT_EQ(vrex::getWindowSize().width, screenWidth);
+    EXPECT_EQ(vrex::getWindowSize().height, screenHeight);
+    auto end = std::chrono::steady_clock::now() + 3s;
+    while (probe.geometry(xWindow()).width != unsigned(screenWidth) &&
+           std::chrono::steady_clock::now() < end)
+        vrex::pollEvent();
+    EXPECT_EQ(static_cast<int>(probe.geometry(xWindow()).width), screenWidth);
+    EXPECT_EQ(static_cast<int>(probe.geometry(xWindow()).height), screenHeight);
+    // Set to the extremes of int.
+    EXPECT_TRUE(SetWindowPos(hwnd, nullptr, INT_MIN, INT_MAX, INT_MIN, INT_MAX, 0));
+    EXPECT_EQ(vrex::getWindowSize().width, 1);
+    EXPECT_EQ(vrex::getWindowSize().height, screenHeight);
+
+    RECT outer = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    EXPECT_TRUE(AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0));
+    EXPECT_EQ(outer.left, INT_MIN);
+    EXPECT_EQ(outer.top, INT_MIN);
+    EXPECT_EQ(outer.right, INT_MAX);
+    EXPECT_EQ(outer.bottom, INT_MAX);
+}
+
+TEST_F(DisplayWindow, WindowDestroyedFromOutsideEndsInQuit) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 200, 100));
+    drain();
+    XDestroyWindow(probe.display, xWindow());
+    XSync(probe.display, False);
+    std::vector<int> events = pollUntil(DisplayEvent::Quit);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), DisplayEvent::Quit);
+    EXPECT_EQ(vrex::display::windowHandle(), nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    // The frame's calls after it and the clean-up are harmless.
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    vrex::destroyWindow();
+    // destroyWindow's own WM_DESTROY posts no quit.
+    std::vector<int> after;
+    for (int i = 0; i < 20; ++i)
+        after.push_back(vrex::pollEvent());
+    EXPECT_FALSE(contains(after, DisplayEvent::Quit));
+    // The next window works.
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 100, 50));
+    EXPECT_EQ(probe.geometry(xWindow()).width, 100u);
 }
 
 TEST_F(DisplayWindow, DisplayChangeResizesTheFullScreenWindow) {
