@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,17 +208,47 @@ TEST_F(ProductionRun, WithoutOptionsItIsFullScreenWithTheCursorHidden) {
     EXPECT_FALSE(probe.cursorInvisible());
 }
 
-// Input queued behind thousands of pointer motions: the production is stopped
-// while the motions and then the key or the close button are sent, so all of
-// them wait for it at once; once it goes on, it presents a handful of frames
-// and ends.
-TEST_F(ProductionRun, QueuedMotionDelaysNeitherEscapeNorTheCloseButton) {
-    const int motions = 5000;
+// Moves the pointer over an area of the screen from a client of its own, as
+// fast as the server takes it (far faster than frames), until destroyed.
+class PointerMover {
+public:
+    PointerMover(int x, int y, int width, int height)
+        : thread([=] {
+              XProbe mover;
+              for (int i = 0; !stop; ++i) {
+                  XTestFakeMotionEvent(mover.display, DefaultScreen(mover.display),
+                                       x + i % width, y + i / width % height, CurrentTime);
+                  if (i % 50 == 0)
+                      XSync(mover.display, False);
+              }
+          }) {}
+    ~PointerMover() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Escape and the close button behind pointer motion: either thousands of
+// motions queued at once (the production is stopped while they, then the key
+// or the close button, are sent) or motion that goes on all the while. Either
+// way the production presents a handful of frames more and ends.
+TEST_F(ProductionRun, PointerMotionDelaysNeitherEscapeNorTheCloseButton) {
+    const int queuedMotions = 5000;
     const uint64_t frameBound = 10;
     const struct {
         const char* name;
         bool closeButton;
-    } cases[] = {{"Escape", false}, {"close button", true}};
+        bool continuous;
+    } cases[] = {
+        {"Escape behind queued motion", false, false},
+        {"close button behind queued motion", true, false},
+        {"Escape during motion", false, true},
+        {"close button during motion", true, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(waitForNoWindow());
@@ -227,26 +259,35 @@ TEST_F(ProductionRun, QueuedMotionDelaysNeitherEscapeNorTheCloseButton) {
         ASSERT_TRUE(run.waitForFrames(3));
         XProbe::Geometry g = probe.geometry(window);
 
-        ASSERT_EQ(kill(run.pid, SIGSTOP), 0);
-        for (int i = 0; i < motions; ++i)
-            XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display),
-                                 g.x + 10 + i % 180, g.y + 10 + i % 130, CurrentTime);
-        XSync(probe.display, False);
+        std::unique_ptr<PointerMover> mover;
+        if (c.continuous) {
+            mover.reset(new PointerMover(g.x + 10, g.y + 10, 180, 130));
+            std::this_thread::sleep_for(200ms);
+        } else {
+            ASSERT_EQ(kill(run.pid, SIGSTOP), 0);
+            for (int i = 0; i < queuedMotions; ++i)
+                XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display),
+                                     g.x + 10 + i % 180, g.y + 10 + i % 130, CurrentTime);
+            XSync(probe.display, False);
+        }
         if (c.closeButton)
             probe.pressCloseButton(window);
         else
             probe.tap(XK_Escape);
         uint64_t before = run.frames();
         auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+        if (!c.continuous) {
+            ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+        }
 
         EXPECT_EQ(run.waitForExit(), 0);
         uint64_t frames = run.frames() - before;
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mover.reset();
         EXPECT_LE(frames, frameBound);
-        RecordProperty(std::string(c.name) + " frames", std::to_string(frames));
-        RecordProperty(std::string(c.name) + " seconds", std::to_string(seconds));
+        RecordProperty(std::string(c.name) + ": frames", std::to_string(frames));
+        RecordProperty(std::string(c.name) + ": seconds", std::to_string(seconds));
         EXPECT_EQ(run.out(), "");
     }
 }

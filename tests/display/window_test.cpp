@@ -505,7 +505,7 @@ TEST_F(DisplayWindow, MouseMovesButtonsAndWheel) {
     EXPECT_EQ(vrex::display::inputState().mouseY, 60);
 }
 
-TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewest) {
+TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewestAndLetsTheQuitAhead) {
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
     drain();
     HWND hwnd = vrex::display::windowHandle();
@@ -532,8 +532,9 @@ TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewest) {
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(msg.lParam, last);
 
+    PostQuitMessage(0);
     std::vector<UINT> queued;
-    while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_PAINT) {
             DispatchMessageA(&msg);
             continue;
@@ -543,7 +544,7 @@ TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewest) {
             EXPECT_EQ(msg.lParam, last);
         }
     }
-    EXPECT_EQ(queued, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE}));
+    EXPECT_EQ(queued, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_QUIT, WM_MOUSEMOVE}));
 }
 
 TEST_F(DisplayWindow, ScreenSaverIsSwallowedAndOtherCommandsAreNot) {

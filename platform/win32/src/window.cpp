@@ -944,8 +944,16 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         return FALSE;
     }
     pumpX();
+    bool quitWanted = s.quitPosted && window == nullptr &&
+                      ((filterMin == 0 && filterMax == 0) ||
+                       (WM_QUIT >= filterMin && WM_QUIT <= filterMax));
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (!matchesFilter(*it, window, filterMin, filterMax))
+            continue;
+        // Pointer motion never holds back the quit: it waits behind it, or
+        // motion that goes on faster than the caller reads would keep the
+        // quit out for good.
+        if (quitWanted && it->message == WM_MOUSEMOVE)
             continue;
         *msg = *it;
         if (removeMessage & PM_REMOVE)
@@ -964,8 +972,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         *msg = paint;
         return TRUE;
     }
-    if (s.quitPosted && window == nullptr &&
-        ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
+    if (quitWanted) {
         *msg = MSG{};
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(s.quitCode);

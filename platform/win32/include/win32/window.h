@@ -10,8 +10,10 @@
 //   runs;
 // - posted messages (keys, buttons, motion, the close button's WM_SYSCOMMAND
 //   SC_CLOSE) come out in arrival order; a character that TranslateMessage
-//   makes comes out next; WM_PAINT comes when nothing is posted, WM_QUIT only
-//   when nothing else is queued;
+//   makes comes out next; consecutive pointer motion is merged: a window has
+//   at most one WM_MOUSEMOVE queued, the newest; WM_PAINT comes when nothing
+//   is posted, WM_QUIT only when nothing but pointer motion is queued (the
+//   motion then waits behind it);
 // - PeekMessageA never blocks; the message box writes its caption and text to
 //   standard error and returns at once.
 // Failing calls set the thread's last error.
