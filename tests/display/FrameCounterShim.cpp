@@ -24,7 +24,8 @@ FrameRecord* record() {
         int fd = open(path, O_RDWR);
         if (fd < 0)
             return nullptr;
-        void* mapped = mmap(nullptr, sizeof(FrameRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* mapped =
+            mmap(nullptr, sizeof(FrameRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
         return mapped == MAP_FAILED ? nullptr : static_cast<FrameRecord*>(mapped);
     }();

@@ -82,7 +82,8 @@ public:
         provideShowFiles(workFolder.path());
         std::string recordPath = workFolder.path() + "/.frames";
         std::string zeros(sizeof(FrameRecord), '\0');
-        std::ofstream(recordPath, std::ios::binary).write(zeros.data(), std::streamsize(zeros.size()));
+        std::ofstream(recordPath, std::ios::binary)
+            .write(zeros.data(), std::streamsize(zeros.size()));
         FILE* file = std::fopen(recordPath.c_str(), "r+");
         if (file != nullptr) {
             void* mapped = mmap(nullptr, sizeof(FrameRecord), PROT_READ | PROT_WRITE, MAP_SHARED,

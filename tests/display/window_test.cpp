@@ -191,7 +191,8 @@ TEST_F(DisplayWindow, SizesAreBoundedToTheScreen) {
         vrex::swapBuffers();
         glFinish();
         // The farthest pixel of the client area that is on the screen.
-        int x = std::min(width, screenWidth - g.x) - 1, y = std::min(height, screenHeight - g.y) - 1;
+        int x = std::min(width, screenWidth - g.x) - 1;
+        int y = std::min(height, screenHeight - g.y) - 1;
         EXPECT_EQ(probe.pixel(xWindow(), x, y), 0xFFFF00u);
         vrex::destroyWindow();
     }

@@ -291,8 +291,8 @@ bool createWindow(StringRef title, int flags, int width, int height) {
     creating = true;
     fullScreen = !(flags & WindowFlags::Windowed);
     window = CreateWindowExW(exStyle, L"Vrex", wideTitle.c_str(), style, 0, 0,
-                             extent(rect.left, rect.right), extent(rect.top, rect.bottom), nullptr, nullptr,
-                             instance, nullptr);
+                             extent(rect.left, rect.right), extent(rect.top, rect.bottom), nullptr,
+                             nullptr, instance, nullptr);
     if (window == nullptr)
         return failCreate();
 

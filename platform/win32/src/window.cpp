@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -194,9 +193,8 @@ void post(win32::Window* w, UINT message, WPARAM wParam, LPARAM lParam, DWORD ex
 // close button.
 void postMouseMove(win32::Window* w, WPARAM flags, LPARAM point) {
     std::deque<MSG>& posted = state().posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [w](const MSG& m) { return m.hwnd == w && m.message == WM_MOUSEMOVE; }),
-                 posted.end());
+    auto queuedMotion = [w](const MSG& m) { return m.hwnd == w && m.message == WM_MOUSEMOVE; };
+    posted.erase(std::remove_if(posted.begin(), posted.end(), queuedMotion), posted.end());
     post(w, WM_MOUSEMOVE, flags, point);
 }
 
@@ -1151,7 +1149,8 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     // one works: a refused format leaves the window as it was.
     win32::Window made;
     XSetWindowAttributes attributes{};
-    made.colormap = XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
+    made.colormap =
+        XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
     attributes.colormap = made.colormap;
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
