@@ -1,16 +1,26 @@
-// The production binary end to end under a private Xvfb: its window and its
-// two ways out (Escape and the close button), each with exit code 0.
+// The production binary end to end under a private Xvfb: its window, its
+// ways out (Escape, the close button, the window destroyed by another client),
+// each with exit code 0, also under hostile input and sizes. A counter
+// preloaded into it (FrameCounterShim.cpp) counts its frames and records the
+// viewport it draws to.
 #include <gtest/gtest.h>
 
+#include "FrameRecord.h"
 #include "TestSupport.h"
 #include "XProbe.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,17 +43,73 @@ void provideShowFiles(const std::string& workFolder) {
         symlink((source.path() + "/" + name).c_str(), (workFolder + "/" + name).c_str());
 }
 
+// Sets environment variables for the children started in its lifetime.
+class ChildEnvironment {
+public:
+    void set(const char* name, const std::string& value) {
+        const char* old = getenv(name);
+        saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+    ~ChildEnvironment() {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->present)
+                setenv(it->name, it->value.c_str(), 1);
+            else
+                unsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool present;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class Production {
 public:
     explicit Production(std::vector<std::string> args) : workFolder("vrex-production") {
         provideShowFiles(workFolder.path());
-        pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), workFolder.path());
+        std::string recordPath = workFolder.path() + "/.frames";
+        std::string zeros(sizeof(FrameRecord), '\0');
+        std::ofstream(recordPath, std::ios::binary)
+            .write(zeros.data(), std::streamsize(zeros.size()));
+        FILE* file = std::fopen(recordPath.c_str(), "r+");
+        if (file != nullptr) {
+            void* mapped = mmap(nullptr, sizeof(FrameRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
+                                fileno(file), 0);
+            std::fclose(file);
+            if (mapped != MAP_FAILED)
+                record = static_cast<FrameRecord*>(mapped);
+        }
+        ChildEnvironment environment;
+        environment.set("LD_PRELOAD", FRAME_COUNTER_PATH);
+        environment.set("VREX_FRAME_RECORD", recordPath);
+        // A sanitizer runtime wants to come first; the counter comes before it.
+        const char* asan = getenv("ASAN_OPTIONS");
+        environment.set("ASAN_OPTIONS",
+                        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+        pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), workFolder.path(),
+                                   workFolder.path() + "/.stdout", workFolder.path() + "/.stderr");
     }
     ~Production() {
         if (pid > 0 && !exited) {
+            kill(pid, SIGCONT);
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        if (record != nullptr)
+            munmap(record, sizeof(FrameRecord));
     }
 
     // The exit status, or -1 when it has not ended within the timeout. A
@@ -60,15 +126,43 @@ public:
         return waitpid(pid, &status, WNOHANG) == 0;
     }
 
+    // Frames presented so far.
+    uint64_t frames() const { return record != nullptr ? record->swaps.load() : 0; }
+    bool waitForFrames(uint64_t count, std::chrono::milliseconds timeout = 30s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (frames() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        return frames() >= count;
+    }
+    // The last viewport the production set: the client size it read.
+    std::pair<int, int> viewport() const {
+        if (record == nullptr)
+            return {-1, -1};
+        return {record->viewportWidth.load(), record->viewportHeight.load()};
+    }
+
+    std::string out() const { return fileText(workFolder.path() + "/.stdout"); }
+    std::string err() const { return fileText(workFolder.path() + "/.stderr"); }
+
     pid_t pid = -1;
 
 private:
     bool exited = false;
     testsupport::TempFolder workFolder;
+    FrameRecord* record = nullptr;
 };
 
 class ProductionRun : public ::testing::Test {
 protected:
+    // Waits until no window of the production is left on the server (an ended
+    // client's windows go when the server reads its connection's end).
+    bool waitForNoWindow(std::chrono::milliseconds timeout = 5s) {
+        auto end = std::chrono::steady_clock::now() + timeout;
+        while (!probe.findWindows("Vrex").empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return probe.findWindows("Vrex").empty();
+    }
+
     XProbe probe;
 };
 
@@ -113,6 +207,141 @@ TEST_F(ProductionRun, WithoutOptionsItIsFullScreenWithTheCursorHidden) {
     probe.tap(XK_Escape);
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_FALSE(probe.cursorInvisible());
+}
+
+// Moves the pointer over an area of the screen from a client of its own, as
+// fast as the server takes it (far faster than frames), until destroyed.
+class PointerMover {
+public:
+    PointerMover(int x, int y, int width, int height)
+        : thread([=] {
+              XProbe mover;
+              for (int i = 0; !stop; ++i) {
+                  XTestFakeMotionEvent(mover.display, DefaultScreen(mover.display),
+                                       x + i % width, y + i / width % height, CurrentTime);
+                  if (i % 50 == 0)
+                      XSync(mover.display, False);
+              }
+          }) {}
+    ~PointerMover() {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Escape and the close button behind pointer motion: either thousands of
+// motions queued at once (the production is stopped while they, then the key
+// or the close button, are sent) or motion that goes on all the while. Either
+// way the production presents a handful of frames more and ends.
+TEST_F(ProductionRun, PointerMotionDelaysNeitherEscapeNorTheCloseButton) {
+    const int queuedMotions = 5000;
+    const uint64_t frameBound = 10;
+    const struct {
+        const char* name;
+        bool closeButton;
+        bool continuous;
+    } cases[] = {
+        {"Escape behind queued motion", false, false},
+        {"close button behind queued motion", true, false},
+        {"Escape during motion", false, true},
+        {"close button during motion", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitForNoWindow());
+        Production run({"-w", "200", "-h", "150"});
+        Window window = probe.waitForWindow("Vrex", 10s);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(probe.waitForFocus(window, 10s));
+        ASSERT_TRUE(run.waitForFrames(3));
+        XProbe::Geometry g = probe.geometry(window);
+
+        std::unique_ptr<PointerMover> mover;
+        if (c.continuous) {
+            mover.reset(new PointerMover(g.x + 10, g.y + 10, 180, 130));
+            std::this_thread::sleep_for(200ms);
+        } else {
+            ASSERT_EQ(kill(run.pid, SIGSTOP), 0);
+            for (int i = 0; i < queuedMotions; ++i)
+                XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display),
+                                     g.x + 10 + i % 180, g.y + 10 + i % 130, CurrentTime);
+            XSync(probe.display, False);
+        }
+        if (c.closeButton)
+            probe.pressCloseButton(window);
+        else
+            probe.tap(XK_Escape);
+        uint64_t before = run.frames();
+        auto start = std::chrono::steady_clock::now();
+        if (!c.continuous) {
+            ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+        }
+
+        EXPECT_EQ(run.waitForExit(), 0);
+        uint64_t frames = run.frames() - before;
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mover.reset();
+        EXPECT_LE(frames, frameBound);
+        RecordProperty(std::string(c.name) + ": frames", std::to_string(frames));
+        RecordProperty(std::string(c.name) + ": seconds", std::to_string(seconds));
+        EXPECT_EQ(run.out(), "");
+    }
+}
+
+// Sizes no window can have: the window is bounded to what the server can show
+// (the client area at most the screen), or it is not made and the message box
+// line is written; never a signal, always exit 0 and nothing on the console.
+TEST_F(ProductionRun, OutsizedAndOddSizesNeverCrash) {
+    const struct {
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {"2147483647", "2147483647"}, {"32767", "32767"}, {"65536", "65536"},
+        {"2147483647", "48"},         {"0", "0"},         {"-1", "-1"},
+        {"-2147483648", "600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("-w ") + c.width + " -h " + c.height);
+        ASSERT_TRUE(waitForNoWindow());
+        Production run({"-w", c.width, "-h", c.height});
+        Window window = probe.waitForWindow("Vrex", 15s);
+        if (window == 0) {
+            EXPECT_EQ(run.waitForExit(), 0);
+            EXPECT_NE(run.err().find("Can't create a GL window"), std::string::npos);
+            EXPECT_EQ(run.out(), "");
+            continue;
+        }
+        ASSERT_TRUE(run.waitForFrames(2));
+        long long width = std::atoll(c.width), height = std::atoll(c.height);
+        bool windowed = width >= 1 && height >= 1;
+        XProbe::Geometry g = probe.geometry(window);
+        EXPECT_EQ(g.width, unsigned(windowed ? std::min<long long>(width, probe.screenWidth())
+                                              : probe.screenWidth()));
+        EXPECT_EQ(g.height, unsigned(windowed ? std::min<long long>(height, probe.screenHeight())
+                                               : probe.screenHeight()));
+        EXPECT_EQ(run.viewport(), std::make_pair(int(g.width), int(g.height)));
+        probe.pressCloseButton(window);
+        EXPECT_EQ(run.waitForExit(), 0);
+        EXPECT_EQ(run.out(), "");
+    }
+}
+
+TEST_F(ProductionRun, WindowDestroyedByAnotherClientEndsTheRun) {
+    Production run({"-w", "200", "-h", "150"});
+    Window window = probe.waitForWindow("Vrex", 10s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(run.waitForFrames(3));
+    XDestroyWindow(probe.display, window);
+    XSync(probe.display, False);
+    uint64_t before = run.frames();
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_LE(run.frames() - before, 10u);
+    EXPECT_EQ(run.out(), "");
 }
 
 TEST_F(ProductionRun, WithoutAnXServerItShowsTheWarningAndExitsWith0) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,86 @@ TEST_F(DisplayWindow, ResizeFromOutsideIsFollowedByTheSizeAndTheDrawable) {
     EXPECT_EQ(probe.pixel(xWindow(), 399, 299), 0x0000FFu);
 }
 
+// No window is larger than the screen plus its frame, whatever size is asked
+// for, set or made from outside; no size or position overflows on the way.
+TEST_F(DisplayWindow, SizesAreBoundedToTheScreen) {
+    const int screenWidth = probe.screenWidth(), screenHeight = probe.screenHeight();
+    const struct {
+        int width, height;
+    } cases[] = {{INT_MAX, INT_MAX}, {32767, 32767}, {65536, 100}, {100, INT_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, c.width, c.height));
+        int width = std::min(c.width, screenWidth), height = std::min(c.height, screenHeight);
+        EXPECT_EQ(vrex::getWindowSize().width, width);
+        EXPECT_EQ(vrex::getWindowSize().height, height);
+        XProbe::Geometry g = probe.geometry(xWindow());
+        EXPECT_EQ(static_cast<int>(g.width), width);
+        EXPECT_EQ(static_cast<int>(g.height), height);
+        glViewport(0, 0, width, height);
+        glClearColor(1.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        vrex::swapBuffers();
+        glFinish();
+        // The farthest pixel of the client area that is on the screen.
+        int x = std::min(width, screenWidth - g.x) - 1;
+        int y = std::min(height, screenHeight - g.y) - 1;
+        EXPECT_EQ(probe.pixel(xWindow(), x, y), 0xFFFF00u);
+        vrex::destroyWindow();
+    }
+
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 200, 100));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    // Made larger from outside: taken back to the largest size.
+    XResizeWindow(probe.display, xWindow(), 32767, 32767);
+    XSync(probe.display, False);
+    pollUntil(DisplayEvent::Resize);
+    EXPECT_EQ(vrex::getWindowSize().width, screenWidth);
+    EXPECT_EQ(vrex::getWindowSize().height, screenHeight);
+    auto end = std::chrono::steady_clock::now() + 3s;
+    while (probe.geometry(xWindow()).width != unsigned(screenWidth) &&
+           std::chrono::steady_clock::now() < end)
+        vrex::pollEvent();
+    EXPECT_EQ(static_cast<int>(probe.geometry(xWindow()).width), screenWidth);
+    EXPECT_EQ(static_cast<int>(probe.geometry(xWindow()).height), screenHeight);
+    // Set to the extremes of int.
+    EXPECT_TRUE(SetWindowPos(hwnd, nullptr, INT_MIN, INT_MAX, INT_MIN, INT_MAX, 0));
+    EXPECT_EQ(vrex::getWindowSize().width, 1);
+    EXPECT_EQ(vrex::getWindowSize().height, screenHeight);
+
+    RECT outer = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    EXPECT_TRUE(AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0));
+    EXPECT_EQ(outer.left, INT_MIN);
+    EXPECT_EQ(outer.top, INT_MIN);
+    EXPECT_EQ(outer.right, INT_MAX);
+    EXPECT_EQ(outer.bottom, INT_MAX);
+}
+
+TEST_F(DisplayWindow, WindowDestroyedFromOutsideEndsInQuit) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 200, 100));
+    drain();
+    XDestroyWindow(probe.display, xWindow());
+    XSync(probe.display, False);
+    std::vector<int> events = pollUntil(DisplayEvent::Quit);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), DisplayEvent::Quit);
+    EXPECT_EQ(vrex::display::windowHandle(), nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    // The frame's calls after it and the clean-up are harmless.
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    vrex::destroyWindow();
+    // destroyWindow's own WM_DESTROY posts no quit.
+    std::vector<int> after;
+    for (int i = 0; i < 20; ++i)
+        after.push_back(vrex::pollEvent());
+    EXPECT_FALSE(contains(after, DisplayEvent::Quit));
+    // The next window works.
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 100, 50));
+    EXPECT_EQ(probe.geometry(xWindow()).width, 100u);
+}
+
 TEST_F(DisplayWindow, DisplayChangeResizesTheFullScreenWindow) {
     ASSERT_TRUE(vrex::createWindow(title, 0, 0, 0));
     SendMessageA(vrex::display::windowHandle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(400, 300));
@@ -304,6 +385,44 @@ TEST_F(DisplayWindow, MultisampleChoiceFallsBackToTheFirstContext) {
     }
 }
 
+TEST_F(DisplayWindow, RefusedSecondPixelFormatKeepsTheWorkingDrawable) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 64, 64));
+    HWND hwnd = vrex::display::windowHandle();
+    HDC dc = GetDC(hwnd);
+    HGLRC context = wglGetCurrentContext();
+    int before = GetPixelFormat(dc);
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 24;
+    int other = ChoosePixelFormat(dc, &descriptor);
+    ASSERT_NE(other, 0);
+    ASSERT_NE(other, before);  // the window has its multisampled format
+
+    win32::refuseNextDrawable();
+    SetLastError(0);
+    EXPECT_FALSE(SetPixelFormat(dc, other, &descriptor));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PIXEL_FORMAT));
+    EXPECT_EQ(GetPixelFormat(dc), before);
+    // Nothing of the refused drawable is left beside the working one.
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(probe.display, xWindow(), &root, &parent, &children, &count));
+    XFree(children);
+    EXPECT_EQ(count, 1u);
+
+    // The context still binds to the window and what it draws is shown.
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    glViewport(0, 0, 64, 64);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vrex::swapBuffers();
+    glFinish();
+    EXPECT_EQ(probe.pixel(xWindow(), 10, 10), 0xFF00FFu);
+}
+
 TEST_F(DisplayWindow, EscapeArrivesAsKeyDownKeyUpAndCharacter27) {
     ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
     drain();
@@ -385,6 +504,48 @@ TEST_F(DisplayWindow, MouseMovesButtonsAndWheel) {
     // The wheel's screen point came back in client coordinates.
     EXPECT_EQ(vrex::display::inputState().mouseX, 50);
     EXPECT_EQ(vrex::display::inputState().mouseY, 60);
+}
+
+TEST_F(DisplayWindow, QueuedMotionIsMergedIntoTheNewestAndLetsTheQuitAhead) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    XProbe::Geometry g = probe.geometry(xWindow());
+    // Thousands of motions with a key typed among them; nothing is read meanwhile.
+    const int motions = 3000;
+    for (int i = 0; i < motions; ++i) {
+        if (i == motions / 2)
+            probe.tap(XK_a);
+        XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display), g.x + 10 + i % 200,
+                             g.y + 10 + i % 100, CurrentTime);
+    }
+    XTestFakeMotionEvent(probe.display, DefaultScreen(probe.display), g.x + 250, g.y + 200,
+                         CurrentTime);
+    XSync(probe.display, False);
+    const LPARAM last = MAKELPARAM(250, 200);
+
+    // Once the last motion is queued, everything sent before it is too.
+    MSG msg{};
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!(PeekMessageA(&msg, hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE) &&
+             msg.lParam == last) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(msg.lParam, last);
+
+    PostQuitMessage(0);
+    std::vector<UINT> queued;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) {
+            DispatchMessageA(&msg);
+            continue;
+        }
+        queued.push_back(msg.message);
+        if (msg.message == WM_MOUSEMOVE) {
+            EXPECT_EQ(msg.lParam, last);
+        }
+    }
+    EXPECT_EQ(queued, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_QUIT, WM_MOUSEMOVE}));
 }
 
 TEST_F(DisplayWindow, ScreenSaverIsSwallowedAndOtherCommandsAreNot) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,50 @@ TEST_F(Win32Files, InvalidHandles) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+TEST_F(Win32Files, CloseHandleRefusesWhatItDoesNotHold) {
+    HANDLE file = create("twice.bin", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(CloseHandle(file));
+    int word = 0;
+    const struct {
+        const char* name;
+        HANDLE handle;
+    } cases[] = {
+        {"closed before", file},
+        {"null", nullptr},
+        {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
+        {"made up", reinterpret_cast<HANDLE>(&word)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_FALSE(CloseHandle(c.handle));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
+    // A handle that is not a file still closes once.
+    HANDLE other = new NotAFile;
+    EXPECT_TRUE(CloseHandle(other));
+    EXPECT_FALSE(CloseHandle(other));
+}
+
+TEST_F(Win32Files, TwoThreadsClosingOneHandleCloseItOnce) {
+    const int count = 200;
+    std::vector<HANDLE> handles;
+    for (int i = 0; i < count; ++i) {
+        handles.push_back(create("shared.bin", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+        ASSERT_NE(handles.back(), INVALID_HANDLE_VALUE);
+    }
+    int closed[2] = {0, 0};
+    auto closeAll = [&](int who) {
+        for (HANDLE handle : handles)
+            closed[who] += CloseHandle(handle) ? 1 : 0;
+    };
+    std::thread first(closeAll, 0), second(closeAll, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(closed[0] + closed[1], count);
 }
 
 TEST_F(Win32Files, AccessIsChecked) {

@@ -8,6 +8,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace vrex {
@@ -71,6 +73,13 @@ const DWORD windowedStyle = 0x06CF0000;    // WS_OVERLAPPEDWINDOW | WS_CLIPSIBLI
 const DWORD windowedExStyle = 0x40100;     // WS_EX_APPWINDOW | WS_EX_WINDOWEDGE
 static_assert(fullScreenStyle == (WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), "style");
 static_assert(windowedStyle == (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), "style");
+
+// The distance between two edges of a rectangle as an int, however far apart
+// they are.
+int extent(LONG low, LONG high) {
+    long long distance = static_cast<long long>(high) - low;
+    return static_cast<int>(std::min<long long>(std::max<long long>(distance, INT_MIN), INT_MAX));
+}
 
 bool failCreate() {
     creating = false;
@@ -164,6 +173,16 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_CLOSE:
         PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY:
+        // The window went without destroyWindow (another program destroyed
+        // it): its handles are gone with it, and the run ends as when it is
+        // closed.
+        if (hwnd == window) {
+            window = nullptr;
+            deviceContext = nullptr;
+            PostQuitMessage(0);
+        }
         return 0;
     case WM_DISPLAYCHANGE:
         desktopSize.width = LOWORD(lParam);
@@ -272,8 +291,8 @@ bool createWindow(StringRef title, int flags, int width, int height) {
     creating = true;
     fullScreen = !(flags & WindowFlags::Windowed);
     window = CreateWindowExW(exStyle, L"Vrex", wideTitle.c_str(), style, 0, 0,
-                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                             instance, nullptr);
+                             extent(rect.left, rect.right), extent(rect.top, rect.bottom), nullptr,
+                             nullptr, instance, nullptr);
     if (window == nullptr)
         return failCreate();
 
@@ -321,8 +340,10 @@ void destroyWindow() {
         ReleaseDC(window, deviceContext);
         deviceContext = nullptr;
     }
-    DestroyWindow(window);
+    // Cleared first, so that the window procedure knows WM_DESTROY comes from here.
+    HWND destroyed = window;
     window = nullptr;
+    DestroyWindow(destroyed);
 }
 
 void swapBuffers() { SwapBuffers(deviceContext); }

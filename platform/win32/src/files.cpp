@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,42 +21,18 @@ struct FileHandle final : win32::HandleObject {
     DWORD access;  // GENERIC_READ and/or GENERIC_WRITE
 };
 
-// Live file handles, so that a handle of another kind, a closed one or a
-// made-up value fails with ERROR_INVALID_HANDLE instead of being followed.
-struct Registry {
-    std::mutex mutex;
-    std::unordered_set<const win32::HandleObject*> handles;
-};
+FileHandle::FileHandle(int fd, DWORD access) : fd(fd), access(access) {}
 
-Registry& registry() {
-    static Registry* instance = new Registry();  // outlives every handle
-    return *instance;
-}
+// The descriptor is released whatever close() answers.
+FileHandle::~FileHandle() { ::close(fd); }
 
-FileHandle::FileHandle(int fd, DWORD access) : fd(fd), access(access) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.handles.insert(this);
-}
-
-FileHandle::~FileHandle() {
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.handles.erase(this);
-    }
-    // The descriptor is released whatever close() answers.
-    ::close(fd);
-}
-
+// A live file handle, or null for a handle of another kind, a closed one or a
+// made-up value, so that those fail with ERROR_INVALID_HANDLE instead of
+// being followed.
 FileHandle* lookup(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    if (!win32::isLiveHandle(handle))
         return nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.handles.count(handle) == 0)
-        return nullptr;
-    return static_cast<FileHandle*>(handle);
+    return dynamic_cast<FileHandle*>(handle);
 }
 
 template <class R>

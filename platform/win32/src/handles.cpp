@@ -1,17 +1,54 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 thread_local DWORD lastError = 0;
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<const win32::HandleObject*> handles;
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry();  // outlives every handle
+    return *instance;
 }
+
+// Removes handle from the registry; false when it was not there.
+bool takeHandle(HANDLE handle) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.handles.erase(handle) != 0;
+}
+}  // namespace
+
+namespace win32 {
+HandleObject::HandleObject() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.handles.insert(this);
+}
+
+HandleObject::~HandleObject() { takeHandle(this); }
+
+bool isLiveHandle(HANDLE handle) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.handles.count(handle) != 0;
+}
+}  // namespace win32
 
 DWORD GetLastError() { return lastError; }
 
 void SetLastError(DWORD code) { lastError = code; }
 
 BOOL CloseHandle(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    // Taken out first, so that of two threads closing one handle only one
+    // destroys it.
+    if (!takeHandle(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

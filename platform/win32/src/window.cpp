@@ -60,6 +60,8 @@ struct State {
 
     int trapDepth = 0;
     int trappedError = 0;
+
+    bool refuseNextDrawable = false;
 };
 
 State& state() {
@@ -95,6 +97,34 @@ RECT frameOf(DWORD style) {
     if ((style & WS_CAPTION) == WS_CAPTION)
         frame.top += 23;
     return frame;
+}
+
+long long clampTo(long long value, long long low, long long high) {
+    return std::min(std::max(value, low), high);
+}
+
+// The largest client area: a window is never larger than the screen plus its
+// frame, as on the platform, and never larger than X can address.
+int maxClientWidth() { return static_cast<int>(clampTo(state().rootWidth, 1, 32767)); }
+int maxClientHeight() { return static_cast<int>(clampTo(state().rootHeight, 1, 32767)); }
+
+// The client area of a window of `style` whose outer rectangle is at (x, y)
+// with the outer size given: at least 1 by 1, at most the largest client
+// area, at a position X can carry. Computed wide, so no value overflows.
+struct ClientArea {
+    int x, y, width, height;
+};
+
+ClientArea clientAreaOf(DWORD style, int x, int y, int width, int height) {
+    RECT frame = frameOf(style);
+    ClientArea area;
+    area.x = static_cast<int>(clampTo(static_cast<long long>(x) + frame.left, -32768, 32767));
+    area.y = static_cast<int>(clampTo(static_cast<long long>(y) + frame.top, -32768, 32767));
+    area.width = static_cast<int>(clampTo(
+        static_cast<long long>(width) - frame.left - frame.right, 1, maxClientWidth()));
+    area.height = static_cast<int>(clampTo(
+        static_cast<long long>(height) - frame.top - frame.bottom, 1, maxClientHeight()));
+    return area;
 }
 
 std::string toUtf8(LPCWSTR text) {
@@ -156,6 +186,16 @@ void post(win32::Window* w, UINT message, WPARAM wParam, LPARAM lParam, DWORD ex
         state().posted.push_front(msg);
     else
         state().posted.push_back(msg);
+}
+
+// Pointer motion as the platform queues it: a newer WM_MOUSEMOVE replaces the
+// one the window has queued, so motion never piles up ahead of keys or the
+// close button.
+void postMouseMove(win32::Window* w, WPARAM flags, LPARAM point) {
+    std::deque<MSG>& posted = state().posted;
+    auto queuedMotion = [w](const MSG& m) { return m.hwnd == w && m.message == WM_MOUSEMOVE; };
+    posted.erase(std::remove_if(posted.begin(), posted.end(), queuedMotion), posted.end());
+    post(w, WM_MOUSEMOVE, flags, point);
 }
 
 void setActive(win32::Window* w, bool active, bool minimized = false) {
@@ -288,6 +328,8 @@ void handleButton(win32::Window* w, XButtonEvent& event, bool press) {
     post(w, press ? down : up, flags, MAKELPARAM(event.x, event.y));
 }
 
+void destroyWindowRecord(win32::Window* w, bool xWindowAlive);
+
 void handleEvent(XEvent& event) {
     State& s = state();
     if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(s.display)) {
@@ -312,8 +354,8 @@ void handleEvent(XEvent& event) {
     case ButtonPress: handleButton(w, event.xbutton, true); break;
     case ButtonRelease: handleButton(w, event.xbutton, false); break;
     case MotionNotify:
-        post(w, WM_MOUSEMOVE, mouseFlags(event.xmotion.state),
-             MAKELPARAM(event.xmotion.x, event.xmotion.y));
+        postMouseMove(w, mouseFlags(event.xmotion.state),
+                      MAKELPARAM(event.xmotion.x, event.xmotion.y));
         break;
     case Expose:
         if (event.xexpose.count == 0)
@@ -348,8 +390,21 @@ void handleEvent(XEvent& event) {
         }
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == w->frame)
-            resizeClient(w, event.xconfigure.width, event.xconfigure.height);
+        if (event.xconfigure.window == w->frame) {
+            // Another client may make the window larger than a window can be:
+            // it is taken back to the largest size.
+            int width = std::min(event.xconfigure.width, maxClientWidth());
+            int height = std::min(event.xconfigure.height, maxClientHeight());
+            if (width != event.xconfigure.width || height != event.xconfigure.height)
+                XResizeWindow(s.display, w->frame, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+            resizeClient(w, width, height);
+        }
+        break;
+    case DestroyNotify:
+        // Destroyed by another client: the window goes as by DestroyWindow.
+        if (event.xdestroywindow.window == w->frame)
+            destroyWindowRecord(w, false);
         break;
     case ClientMessage:
         if (event.xclient.message_type == s.wmProtocols &&
@@ -408,6 +463,30 @@ void destroyDrawable(win32::Window* w) {
         XFreeColormap(s.display, w->colormap);
         w->colormap = 0;
     }
+}
+
+// Tells the window procedure WM_DESTROY, then frees what the window holds and
+// forgets it; the X window itself is destroyed unless it is gone already.
+void destroyWindowRecord(win32::Window* w, bool xWindowAlive) {
+    State& s = state();
+    if (w->destroying)
+        return;
+    w->destroying = true;
+    send(w, WM_DESTROY, 0, 0);
+    // A window that is gone makes its resources' release fail; that is no error.
+    win32::trapXErrors([&] {
+        destroyDrawable(w);
+        if (xWindowAlive)
+            XDestroyWindow(s.display, w->frame);
+    });
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), w), s.windows.end());
+    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
+                                  [w](const MSG& m) { return m.hwnd == w; }),
+                   s.posted.end());
+    if (s.focus == w)
+        s.focus = nullptr;
+    // Events already read for the window are dropped by windowOfX.
+    delete w;
 }
 
 void setFullscreenHints(win32::Window* w) {
@@ -526,7 +605,16 @@ int pixelFormatAttribute(int format, int attribute) {
     return value;
 }
 
-Window* windowOfDc(HDC dc) { return dc != nullptr ? liveWindow(dc->window) : nullptr; }
+// Looked up among the live windows' contexts, so that a context whose window
+// has gone is never followed.
+Window* windowOfDc(HDC dc) {
+    if (dc == nullptr)
+        return nullptr;
+    for (Window* w : state().windows)
+        if (&w->dc == dc)
+            return w;
+    return nullptr;
+}
 
 namespace {
 
@@ -550,6 +638,8 @@ Window* windowWithDrawable(HDC dc) {
     Window* w = windowOfDc(dc);
     return readyWindow(w, w != nullptr && w->glxWindow != 0);
 }
+
+void refuseNextDrawable() { state().refuseNextDrawable = true; }
 
 unsigned long xWindowOf(HWND window) {
     win32::Window* w = liveWindow(window);
@@ -593,13 +683,15 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Edges saturate at the limits of LONG instead of overflowing.
+    auto grown = [](LONG edge, long long by) {
+        return static_cast<LONG>(clampTo(edge + by, INT32_MIN, INT32_MAX));
+    };
     RECT frame = frameOf(style);
-    rect->left -= frame.left;
-    rect->top -= frame.top;
-    rect->right += frame.right;
-    rect->bottom += frame.bottom;
-    if (menu)
-        rect->top -= 20;
+    rect->left = grown(rect->left, -frame.left);
+    rect->top = grown(rect->top, -frame.top - (menu ? 20 : 0));
+    rect->right = grown(rect->right, frame.right);
+    rect->bottom = grown(rect->bottom, frame.bottom);
     return TRUE;
 }
 
@@ -626,9 +718,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         return nullptr;
     }
 
-    RECT frame = frameOf(style);
-    int clientWidth = std::max(width - frame.left - frame.right, 1);
-    int clientHeight = std::max(height - frame.top - frame.bottom, 1);
+    ClientArea area = clientAreaOf(style, x, y, width, height);
+    int clientWidth = area.width;
+    int clientHeight = area.height;
 
     win32::Window* w = new win32::Window;
     w->procedure = windowClass->record.lpfnWndProc;
@@ -643,7 +735,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                             ExposureMask;
     attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
     ::Window root = DefaultRootWindow(dpy);
-    w->frame = XCreateWindow(dpy, root, x + frame.left, y + frame.top,
+    w->frame = XCreateWindow(dpy, root, area.x, area.y,
                              static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight),
                              0, CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWBackPixel, &attributes);
@@ -654,8 +746,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     classHint.res_class = const_cast<char*>(windowClass->name.c_str());
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | USSize;
-    sizeHints.x = x + frame.left;
-    sizeHints.y = y + frame.top;
+    sizeHints.x = area.x;
+    sizeHints.y = area.y;
     sizeHints.width = clientWidth;
     sizeHints.height = clientHeight;
     XWMHints wmHints{};
@@ -686,22 +778,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 }
 
 BOOL DestroyWindow(HWND window) {
-    State& s = state();
     win32::Window* w = windowOrError(window);
     if (w == nullptr)
         return FALSE;
-    send(w, WM_DESTROY, 0, 0);
-    destroyDrawable(w);
-    XDestroyWindow(s.display, w->frame);
-    XSync(s.display, False);
-    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), w), s.windows.end());
-    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
-                                  [w](const MSG& m) { return m.hwnd == w; }),
-                   s.posted.end());
-    if (s.focus == w)
-        s.focus = nullptr;
-    // Events already read for the window are dropped by windowOfX.
-    delete w;
+    destroyWindowRecord(w, true);
     return TRUE;
 }
 
@@ -771,15 +851,13 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
     if (w == nullptr)
         return FALSE;
     const UINT noSize = 0x0001, noMove = 0x0002;
-    RECT frame = frameOf(w->style);
+    ClientArea area = clientAreaOf(w->style, x, y, cx, cy);
     if (!(flags & noMove))
-        XMoveWindow(s.display, w->frame, x + frame.left, y + frame.top);
+        XMoveWindow(s.display, w->frame, area.x, area.y);
     if (!(flags & noSize)) {
-        int width = std::max(cx - frame.left - frame.right, 1);
-        int height = std::max(cy - frame.top - frame.bottom, 1);
-        XResizeWindow(s.display, w->frame, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
-        resizeClient(w, width, height);
+        XResizeWindow(s.display, w->frame, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height));
+        resizeClient(w, area.width, area.height);
     }
     XFlush(s.display);
     return TRUE;
@@ -864,8 +942,16 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         return FALSE;
     }
     pumpX();
+    bool quitWanted = s.quitPosted && window == nullptr &&
+                      ((filterMin == 0 && filterMax == 0) ||
+                       (WM_QUIT >= filterMin && WM_QUIT <= filterMax));
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (!matchesFilter(*it, window, filterMin, filterMax))
+            continue;
+        // Pointer motion never holds back the quit: it waits behind it, or
+        // motion that goes on faster than the caller reads would keep the
+        // quit out for good.
+        if (quitWanted && it->message == WM_MOUSEMOVE)
             continue;
         *msg = *it;
         if (removeMessage & PM_REMOVE)
@@ -884,8 +970,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         *msg = paint;
         return TRUE;
     }
-    if (s.quitPosted && window == nullptr &&
-        ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
+    if (quitWanted) {
         *msg = MSG{};
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(s.quitCode);
@@ -1060,28 +1145,36 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    destroyDrawable(w);
+    // The new drawable is made beside the old one, which stays until the new
+    // one works: a refused format leaves the window as it was.
+    win32::Window made;
     XSetWindowAttributes attributes{};
-    w->colormap = XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
-    attributes.colormap = w->colormap;
+    made.colormap =
+        XCreateColormap(s.display, DefaultRootWindow(s.display), visual->visual, AllocNone);
+    attributes.colormap = made.colormap;
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
     attributes.event_mask = ExposureMask;
     int error = win32::trapXErrors([&] {
-        w->drawable = XCreateWindow(s.display, w->frame, 0, 0, static_cast<unsigned>(w->width),
-                                    static_cast<unsigned>(w->height), 0, visual->depth,
-                                    InputOutput, visual->visual,
-                                    CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
-                                    &attributes);
-        XMapWindow(s.display, w->drawable);
-        w->glxWindow = glXCreateWindow(s.display, configs[format - 1], w->drawable, nullptr);
+        made.drawable = XCreateWindow(s.display, w->frame, 0, 0, static_cast<unsigned>(w->width),
+                                      static_cast<unsigned>(w->height), 0, visual->depth,
+                                      InputOutput, visual->visual,
+                                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
+                                      &attributes);
+        made.glxWindow = glXCreateWindow(s.display, configs[format - 1], made.drawable, nullptr);
     });
     XFree(visual);
-    if (error != 0 || w->glxWindow == 0) {
-        destroyDrawable(w);
+    if (error != 0 || made.glxWindow == 0 || s.refuseNextDrawable) {
+        s.refuseNextDrawable = false;
+        win32::trapXErrors([&] { destroyDrawable(&made); });
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
+    destroyDrawable(w);
+    XMapWindow(s.display, made.drawable);
+    w->colormap = made.colormap;
+    w->drawable = made.drawable;
+    w->glxWindow = made.glxWindow;
     w->pixelFormat = format;
     return TRUE;
 }

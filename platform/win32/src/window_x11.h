@@ -30,6 +30,7 @@ struct Window {
     bool active = false;
     bool minimized = false;
     bool paintPending = false;
+    bool destroying = false;  // WM_DESTROY sent, the record about to go
     DeviceContext dc{this};
 };
 
@@ -38,7 +39,8 @@ struct Window {
 Display* display();
 // The window record for an HWND that is alive, or null.
 Window* liveWindow(HWND window);
-// The live window of a device context, or null (also for the desktop's).
+// The live window of a device context, or null (also for the desktop's and
+// for a context whose window has gone).
 Window* windowOfDc(HDC dc);
 // The live window of dc once it has a pixel format, or once it also has its
 // GL drawable; else null, with the last error ERROR_INVALID_HANDLE (no live

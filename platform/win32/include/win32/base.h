@@ -1,8 +1,11 @@
 // Win32 base types, handles and the thread-local last error.
 //
-// Types keep their Win32 widths. A HANDLE points at a HandleObject; CloseHandle
-// destroys it whatever it is (file, event). The last error belongs to the
-// calling thread; every failing call sets a non-zero code.
+// Types keep their Win32 widths. A HANDLE points at a HandleObject; every
+// HandleObject is held in one process-wide registry from its construction to
+// its destruction. CloseHandle destroys a handle the registry holds, whatever
+// it is (file, event), and refuses any other value (closed, made up) with
+// ERROR_INVALID_HANDLE. The registry is safe to use from any thread. The last
+// error belongs to the calling thread; every failing call sets a non-zero code.
 #pragma once
 
 #include <cstddef>
@@ -52,9 +55,13 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WORD) == 2, "Win
 #endif
 
 namespace win32 {
-// Base of every object a HANDLE points at.
+// Base of every object a HANDLE points at: joins the registry when made and
+// leaves it when destroyed.
 struct HandleObject {
-    virtual ~HandleObject() = default;
+    HandleObject();
+    virtual ~HandleObject();
+    HandleObject(const HandleObject&) = delete;
+    HandleObject& operator=(const HandleObject&) = delete;
 };
 }  // namespace win32
 
@@ -91,6 +98,9 @@ void SetLastError(DWORD code);
 BOOL CloseHandle(HANDLE handle);
 
 namespace win32 {
+// True while the registry holds handle (made and not yet closed).
+bool isLiveHandle(HANDLE handle);
+
 // Maps an errno value to the Win32 code the library expects.
 DWORD errorFromErrno(int err);
 }  // namespace win32

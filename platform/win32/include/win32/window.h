@@ -10,8 +10,10 @@
 //   runs;
 // - posted messages (keys, buttons, motion, the close button's WM_SYSCOMMAND
 //   SC_CLOSE) come out in arrival order; a character that TranslateMessage
-//   makes comes out next; WM_PAINT comes when nothing is posted, WM_QUIT only
-//   when nothing else is queued;
+//   makes comes out next; consecutive pointer motion is merged: a window has
+//   at most one WM_MOUSEMOVE queued, the newest; WM_PAINT comes when nothing
+//   is posted, WM_QUIT only when nothing but pointer motion is queued (the
+//   motion then waits behind it);
 // - PeekMessageA never blocks; the message box writes its caption and text to
 //   standard error and returns at once.
 // Failing calls set the thread's last error.
@@ -291,7 +293,8 @@ int GetDeviceCaps(HDC dc, int index);
 
 // Pixel formats are the X server's GLX framebuffer configurations, numbered
 // from 1; ChoosePixelFormat never picks a multisampled one. A window's pixel
-// format may be set again: the GL drawable is remade with the new format.
+// format may be set again: the GL drawable is remade with the new format; when
+// that fails the window keeps the drawable and format it had.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
 int GetPixelFormat(HDC dc);
@@ -301,4 +304,7 @@ namespace win32 {
 // The X window that shows a window's client area, as an XID (0 for none), for
 // tests that look at the window from another X client.
 unsigned long xWindowOf(HWND window);
+// For tests: the next SetPixelFormat that gets as far as making the new GL
+// drawable fails there, as when the X server refuses it.
+void refuseNextDrawable();
 }  // namespace win32
