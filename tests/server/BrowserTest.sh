@@ -5,7 +5,7 @@
 # Checked: the dumped page, the server's console lines and Chromium's own log
 # of the request and answer headers.
 # Usage (inside a network namespace of its own, as root, so port 80 is free):
-#   browser_test.sh path/to/webserver path/to/torvelquinde-musicgen
+#   BrowserTest.sh path/to/webserver path/to/torvelquinde-musicgen
 set -u
 
 server=$1
