@@ -158,8 +158,8 @@ Texture normalMap(uint32_t seed) {
     t.size = 4;
     uint32_t state = seed * 104729u + 5u;
     for (int i = 0; i < 16; ++i) {
-        double x = (double(nextRandom(state) % 1001) / 1000.0 - 0.5) * 1.4;
-        double y = (double(nextRandom(state) % 1001) / 1000.0 - 0.5) * 1.4;
+        double x = (double(nextRandom(state) % 1001) / 1000.0 - 0.5) * 0.8;
+        double y = (double(nextRandom(state) % 1001) / 1000.0 - 0.5) * 0.8;
         V3 k = normalize({x, y, 1.0});
         t.rgba.push_back((unsigned char)std::lround((k.x * 0.5 + 0.5) * 255.0));
         t.rgba.push_back((unsigned char)std::lround((k.y * 0.5 + 0.5) * 255.0));
@@ -185,13 +185,16 @@ struct Case {
     std::vector<Texture> textures; // by unit
     V2 uvScale{1.0, 1.0};
     V2 uvOffset{0.0, 0.0};
+    // The angle by which the back triangle's normal is turned away from the
+    // front triangle's.
+    double backTurn = 0.0;
 };
 
 // Lights in view space around the quad (which lies near z = -3): each with
 // its own place and colour. The second one sits within one unit of part of
 // the quad, so its attenuation reaches the cap there.
-const V4 kLightPosition[3] = {{1.4, 0.9, -1.6, 0.0}, {-0.45, -0.35, -2.55, 0.0}, {-0.7, 1.5, -0.9, 0.0}};
-const V4 kLightColour[3] = {{1.7, 0.75, 0.3, 0.0}, {0.25, 0.9, 0.45, 0.0}, {0.35, 0.5, 1.8, 0.0}};
+const V4 kLightPosition[3] = {{5.06, -3.76, 1.99, 0.0}, {-0.24, -0.355, -5.34, 0.0}, {-0.7, 1.5, -3.4, 0.0}};
+const V4 kLightColour[3] = {{8.0, 3.6, 1.5, 0.0}, {0.25, 0.9, 0.45, 0.0}, {0.6, 1.0, 3.0, 0.0}};
 // Colours for the lights that are not attenuated.
 const V4 kPlainColour[2] = {{0.55, 0.35, 0.1, 0.0}, {0.15, 0.45, 0.6, 0.0}};
 // A reflection frame with three distinct, non-orthogonal columns.
@@ -203,11 +206,10 @@ V4 scaled(V4 v, double s) { return {v.x * s, v.y * s, v.z * s, v.w}; }
 // slot} gets light i, frame[k] gets frame column k, every other slot a value
 // nothing should read.
 std::vector<V4> litMaterial(int count, std::vector<std::pair<int, int>> lights, std::vector<int> frame,
-                            const V4* colours = kLightColour, double colourScale = 1.0,
-                            int firstLight = 0) {
+                            const V4* colours = kLightColour, double colourScale = 1.0) {
     std::vector<V4> f(size_t(count), V4{7.0, -5.0, 3.0, 0.0});
     for (size_t i = 0; i < lights.size(); ++i) {
-        f[size_t(lights[i].first)] = kLightPosition[(size_t(firstLight) + i) % 3];
+        f[size_t(lights[i].first)] = kLightPosition[i];
         f[size_t(lights[i].second)] = scaled(colours[i], colourScale);
     }
     for (size_t k = 0; k < frame.size(); ++k)
@@ -223,13 +225,13 @@ std::vector<Case> cases() {
     Texture dark = colourTexture(8, 10, 110), dark2 = colourTexture(9, 10, 110);
 
     all.push_back({"three attenuated lights, normal map, environment", 0,
-                   litMaterial(9, {{2, 6}, {1, 7}, {0, 8}}, {5, 3, 4}, kLightColour, 0.8),
+                   litMaterial(9, {{2, 6}, {1, 7}, {0, 8}}, {5, 3, 4}, kLightColour, 1.0),
                    {normal, env}});
     all.push_back({"three lights, normal map, environment, added texture", 1,
-                   litMaterial(9, {{2, 3}, {1, 4}, {0, 5}}, {6, 7, 8}, kLightColour, 0.6),
+                   litMaterial(9, {{2, 3}, {1, 4}, {0, 5}}, {6, 7, 8}, kLightColour, 0.9),
                    {normal2, darkEnv, dark}});
     all.push_back({"specular only over the environment", 2,
-                   litMaterial(9, {{8, 3}, {7, 4}, {6, 5}}, {0, 1, 2}), {darkEnv}});
+                   litMaterial(9, {{8, 3}, {7, 4}, {6, 5}}, {0, 1, 2}, kLightColour, 2.0), {darkEnv}});
     all.push_back({"three lights, environment", 3,
                    litMaterial(9, {{5, 6}, {4, 7}, {3, 8}}, {0, 1, 2}, kLightColour, 0.8), {env}});
     all.push_back({"colour texture, alpha 0", 4, {}, {colour}});
@@ -245,6 +247,10 @@ std::vector<Case> cases() {
                    {{0.13, 0.27, 0.61, 0.08}, {0.7, 0.8, 0.45, 0.9}, {5.0, 5.0, 5.0, 5.0},
                     {-4.0, 3.0, 2.0, 1.0}},
                    {colour, dark, dark2}});
+    all.push_back({"picture and two layers over a wider coordinate range", 9,
+                   {{0.41, 0.05, 0.22, 0.71}, {0.55, 0.9, 0.3, 0.2}, {5.0, 5.0, 5.0, 5.0},
+                    {-4.0, 3.0, 2.0, 1.0}},
+                   {colour3, dark2, dark}, {2.6, 2.4}, {-0.7, -0.5}});
     all.push_back({"two plain lights, frame-free environment", 10,
                    litMaterial(4, {{3, 0}, {2, 1}}, {}, kPlainColour, 2.0), {darkEnv}});
     all.push_back({"colour texture times a brightness", 11, {{0.8, 0.3, 0.2, 0.1}}, {colour3}});
@@ -269,9 +275,21 @@ std::vector<Case> cases() {
     all.push_back({"two lights, environment", 14,
                    litMaterial(7, {{3, 0}, {2, 1}}, {4, 5, 6}, kLightColour, 0.9), {env}});
     all.push_back({"specular only over the environment", 15,
-                   litMaterial(7, {{5, 6}, {4, 0}}, {1, 2, 3}, kLightColour, 1.0, 1), {darkEnv}});
+                   litMaterial(7, {{5, 6}, {4, 0}}, {1, 2, 3}, kLightColour, 2.0), {darkEnv}});
     all.push_back({"two lights, normal map, environment", 16,
                    litMaterial(7, {{3, 0}, {2, 1}}, {4, 5, 6}, kLightColour, 0.9), {env, normal2}});
+    // Every lit case once more with the back face turned away from some
+    // lights.
+    size_t count = all.size();
+    for (size_t i = 0; i < count; ++i) {
+        Fragment which = kPrograms[all[i].program].fragment;
+        if (which == Fragment::F5 || which == Fragment::F8 || which == Fragment::F9 ||
+            which == Fragment::F11)
+            continue;
+        Case turned = all[i];
+        turned.backTurn = 1.2;
+        all.push_back(turned);
+    }
     return all;
 }
 
@@ -281,14 +299,23 @@ std::vector<Case> cases() {
 const V3 kColumnX{0.85, 0.22, -0.12};
 const V3 kColumnY{-0.18, 0.9, 0.26};
 const V3 kColumnZ{0.14, -0.31, 1.05};
-const V3 kColumnT{0.12, -0.08, -3.2};
+const V3 kColumnT{0.12, -0.08, -6.0};
 
 // The four "_e" vectors as uploaded, a perspective projection with every
 // component distinct.
-const V4 kProjection[4] = {{2.35, 0.09, 0.03, 0.04},
-                           {-0.07, 2.2, -0.02, -0.03},
+const V4 kProjection[4] = {{4.6, 0.15, 0.03, 0.04},
+                           {-0.12, 4.3, -0.02, -0.03},
                            {0.08, -0.05, -0.45, -1.0},
                            {-0.04, 0.06, -0.7, 0.15}};
+
+// The "_e" vectors as a class stores them for the program: the vector that
+// the text applies to c.x holds the projection's first column, and so on.
+std::vector<V4> projectionBlock(const ProgramModel& m) {
+    std::vector<V4> block(4);
+    for (int k = 0; k < 4; ++k)
+        block[size_t(m.projectionOrder[k])] = kProjection[k];
+    return block;
+}
 
 // The fourth value of every row, which no text should read.
 constexpr double kRowW = 0.37;
@@ -313,17 +340,22 @@ struct Vertex {
 };
 
 // Two triangles: (0, 1, 2) facing the viewer, (0, 3, 2) facing away. The
-// second one has B reversed, so that its lit side faces the lights too.
+// second one has B reversed, so that its lit side faces the lights too, and
+// turned about A by the case's angle.
 std::vector<Vertex> quadVertices(const Case& cs) {
     const int order[6] = {0, 1, 2, 0, 3, 2};
     std::vector<Vertex> v;
     for (int i = 0; i < 6; ++i) {
         const Corner& k = kCorners[order[i]];
-        double sign = i < 3 ? 1.0 : -1.0;
+        V3 b = k.b;
+        if (i >= 3) {
+            V3 w = normalize(cross(k.b, k.a)) * length(k.b);
+            b = -(k.b * std::cos(cs.backTurn) + w * std::sin(cs.backTurn));
+        }
         V2 uv{k.uv.x * cs.uvScale.x + cs.uvOffset.x, k.uv.y * cs.uvScale.y + cs.uvOffset.y};
         v.push_back(Vertex{{float(k.a.x), float(k.a.y), float(k.a.z)},
                            {float(k.position.x), float(k.position.y), float(k.position.z)},
-                           {float(k.b.x * sign), float(k.b.y * sign), float(k.b.z * sign)},
+                           {float(b.x), float(b.y), float(b.z)},
                            {float(uv.x), float(uv.y)}});
     }
     return v;
@@ -362,9 +394,10 @@ Varyings vertexModel(const ProgramModel& m, const Vertex& v) {
     out.n = cross(bp, ap);
     out.uv = {v.uv[0], v.uv[1]};
     V4 c4{out.c.x, out.c.y, out.c.z, 1.0};
+    std::vector<V4> e = projectionBlock(m);
     V4 clip{0, 0, 0, 0};
     for (int k = 0; k < 4; ++k)
-        clip = clip + f32(kProjection[m.projectionOrder[k]]) * component(c4, k);
+        clip = clip + f32(e[size_t(m.projectionOrder[k])]) * component(c4, k);
     out.clip = clip;
     return out;
 }
@@ -758,7 +791,7 @@ std::vector<unsigned char> drawCase(const Case& cs, GLuint program, const std::v
     glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, kClear[3] / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(program);
-    uploadVectors(program, "_e", std::vector<V4>(kProjection, kProjection + 4));
+    uploadVectors(program, "_e", projectionBlock(m));
     if (m.vectors > 0)
         uploadVectors(program, "_f", cs.material);
     std::vector<V4> rows;
@@ -807,7 +840,8 @@ TEST(ShaderFormulas, EveryProgramDrawsWhatItsFormulaGives) {
     for (const Case& cs : cases()) {
         const ProgramModel& m = kPrograms[cs.program];
         seen[size_t(cs.program)] = true;
-        SCOPED_TRACE(std::string(m.label) + ": " + cs.what);
+        SCOPED_TRACE(std::string(m.label) + ": " + cs.what +
+                     (cs.backTurn != 0 ? " (back face turned)" : ""));
         ASSERT_EQ(cs.material.size(), size_t(m.vectors));
         ASSERT_EQ(cs.textures.size(), m.samplers.size());
         std::string error;
