@@ -244,7 +244,7 @@ std::vector<Case> cases() {
                    {darkEnv, normal, dark, dark2}});
     all.push_back({"colour texture times a colour", 8, {{0.9, 0.55, 0.75, 0.6}}, {colour}});
     all.push_back({"picture and two layers, inside and outside the square", 9,
-                   {{0.13, 0.27, 0.61, 0.08}, {0.7, 0.8, 0.45, 0.9}, {5.0, 5.0, 5.0, 5.0},
+                   {{0.13, 0.27, 0.61, 0.08}, {0.75, 0.35, 0.45, 0.9}, {5.0, 5.0, 5.0, 5.0},
                     {-4.0, 3.0, 2.0, 1.0}},
                    {colour, dark, dark2}});
     all.push_back({"picture and two layers over a wider coordinate range", 9,
