@@ -190,9 +190,11 @@ struct Case {
     double backTurn = 0.0;
 };
 
-// Lights in view space around the quad (which lies near z = -3): each with
-// its own place and colour. The second one sits within one unit of part of
-// the quad, so its attenuation reaches the cap there.
+// Lights in view space around the quad (which lies near z = -6), each with
+// its own place and colour: the first far off near the eye's mirror direction,
+// so that its highlight spreads over the quad without reaching its peak
+// everywhere; the second within one unit of part of the quad, so that its
+// attenuation reaches the cap there; the third off to one side.
 const V4 kLightPosition[3] = {{5.06, -3.76, 1.99, 0.0}, {-0.24, -0.355, -5.34, 0.0}, {-0.7, 1.5, -3.4, 0.0}};
 const V4 kLightColour[3] = {{8.0, 3.6, 1.5, 0.0}, {0.25, 0.9, 0.45, 0.0}, {0.6, 1.0, 3.0, 0.0}};
 // Colours for the lights that are not attenuated.
