@@ -87,11 +87,14 @@ done
 [ -n "$listening" ] || { echo "FAIL: webserver is not listening on port 80" >&2; cat "$work/console" >&2; exit 1; }
 
 # Its own home and profile keep the browser's files in the test's folder.
+# Virtual time runs on while the media pipeline decodes on threads it does not
+# wait for: on a loaded machine 10 s of it ran out before the seek (2 of 16
+# parallel runs), so the page gets 60 s; an idle page spends it at once.
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
     setsid timeout -k 5 80 "$browser" --headless --no-sandbox --disable-gpu --disable-quic \
     --no-first-run --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$work/profile" --log-net-log="$work/netlog.json" \
-    --virtual-time-budget=10000 --dump-dom http://localhost/ \
+    --virtual-time-budget=60000 --dump-dom http://localhost/ \
     > "$work/dom.html" 2> "$work/browser.log" &
 browser_pid=$!
 wait "$browser_pid"
