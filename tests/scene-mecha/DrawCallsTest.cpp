@@ -168,37 +168,22 @@ const Matrix4 kViewFromAbove = matrix({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0
 // A projection that gives every point the depth 0 (clip z 0, clip w 1).
 const Matrix4 kFlatProjection = matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
 
-class MechaDrawCalls : public ::testing::Test, protected SceneFixture {
+class MechaDrawCalls : public SceneDrawCalls<MechaClassData> {
 protected:
+    MechaDrawCalls()
+        : SceneDrawCalls(environment, &productionContent, "mecha", mechaKnownPrograms())
+    {
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "mecha"));
-        classData = static_cast<MechaClassData*>(file->getClassData(0));
-        programs = mechaKnownPrograms();
-        ASSERT_EQ(programs.size(), 8u) << "a mecha program is missing from the shader table";
+        SceneDrawCalls::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(knownPrograms.size(), 8u) << "a mecha program is missing from the shader table";
     }
 
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
-    // One frame evaluated at `time` and drawn with a camera of the test's own.
-    std::vector<RecordedDraw> recordFrameFrom(float time, const Matrix4& view,
-                                              const Matrix4& projection)
-    {
-        *static_cast<float*>(engine.attributeBindings[size_t(timeBinding)].value) = time;
-        engine.evaluate(group);
-        DrawRecorder recorder;
-        engine.render(group, view, projection, 0.0f);
-        return recorder.draws();
-    }
-
-    ::testing::AssertionResult matches(const std::vector<RecordedDraw>& draws,
-                                       const std::vector<ExpectedDraw>& table)
-    {
-        return drawsMatch(draws, table, programs, classData->vertexBuffer, classData->indexBuffer);
-    }
-
-    MechaClassData* classData = nullptr;
-    std::vector<KnownProgram> programs;
 };
 
 // Seen from above, the depths of the transparent objects are fixed by the
@@ -207,15 +192,18 @@ protected:
 TEST_F(MechaDrawCalls, FrameSeenFromAbove)
 {
     const Matrix4 projection = perspectiveMatrix(Vec2{1.0f, 1.0f}, Vec2{0.0f, 0.0f}, 0.1f, 100.0f);
-    EXPECT_TRUE(matches(recordFrameFrom(0.0f, kViewFromAbove, projection), frame(kFromAbove)));
+    EXPECT_TRUE(matches(recordFrame(*this, 0.0f, kViewFromAbove, projection), frame(kFromAbove)));
 }
 
 // With one depth for all, the transparent objects are drawn in the order the
 // class queued them.
 TEST_F(MechaDrawCalls, EqualDepthsKeepTheQueueOrder)
 {
-    EXPECT_TRUE(matches(recordFrameFrom(0.0f, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
-    EXPECT_TRUE(matches(recordFrameFrom(30.0f, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
+    for (float t : {0.0f, 30.0f}) {
+        SCOPED_TRACE("t = " + std::to_string(t));
+        EXPECT_TRUE(
+            matches(recordFrame(*this, t, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
+    }
 }
 
 // Frames as the show draws them, with the scene's camera: the opaque lists
@@ -239,7 +227,7 @@ TEST_F(MechaDrawCalls, ShowFramesDrawEveryObjectOnce)
                 }
             }
             EXPECT_TRUE(found) << "draw " << i << " is no transparent object left: "
-                               << describe(draws[i], programs);
+                               << describe(draws[i], knownPrograms);
         }
     }
 }

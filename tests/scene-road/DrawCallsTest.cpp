@@ -56,17 +56,9 @@ const std::vector<ExpectedDraw> frameTable = {
      false, true},
 };
 
-class RoadDrawCalls : public ::testing::Test, protected SceneFixture {
+class RoadDrawCalls : public SceneDrawCalls<RoadClassData> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "road"));
-        const int index = findClass(productionContent.classes, productionContent.classCount,
-                                    vrex::StringRef("road", 4));
-        classData = static_cast<const RoadClassData*>(file->getClassData(index));
-        ASSERT_NE(classData, nullptr);
-    }
-
-    const RoadClassData* classData = nullptr;
+    RoadDrawCalls() : SceneDrawCalls(environment, &productionContent, "road", programs) {}
 };
 
 // Every object is visible at every time; the times cover the sign on either
@@ -74,9 +66,7 @@ protected:
 TEST_F(RoadDrawCalls, FrameDrawsEveryObjectAsItsTableRowSays) {
     for (float t : {0.2f, 3.0f, 7.5f, 37.0f}) {
         SCOPED_TRACE(t);
-        const std::vector<RecordedDraw> draws = recordFrame(*this, t, float(kWidth) / kHeight);
-        EXPECT_TRUE(drawsMatch(draws, frameTable, programs, classData->vertexBuffer,
-                               classData->indexBuffer));
+        EXPECT_TRUE(frameMatches(t, float(kWidth) / kHeight, frameTable));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

@@ -70,17 +70,9 @@ const std::vector<ExpectedDraw> frameTable = {
     row("tunnelDrawObject08", "transparent:phong5", 38400, 246000, arrays36(1264656), true),
 };
 
-class TunnelDrawCalls : public ::testing::Test, protected SceneFixture {
+class TunnelDrawCalls : public SceneDrawCalls<TunnelClassData> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "tunnel"));
-        const int index = findClass(productionContent.classes, productionContent.classCount,
-                                    vrex::StringRef("tunnel", 6));
-        classData = static_cast<const TunnelClassData*>(file->getClassData(index));
-        ASSERT_NE(classData, nullptr);
-    }
-
-    const TunnelClassData* classData = nullptr;
+    TunnelDrawCalls() : SceneDrawCalls(environment, &productionContent, "tunnel", programs) {}
 };
 
 // Evaluation makes every object visible at every time, so each frame draws
@@ -89,9 +81,7 @@ protected:
 TEST_F(TunnelDrawCalls, FrameDrawsEveryObjectAsItsTableRowSays) {
     for (float t : {0.0f, 12.5f, 30.0f, 41.9f}) {
         SCOPED_TRACE(t);
-        const std::vector<RecordedDraw> draws = recordFrame(*this, t, float(kWidth) / kHeight);
-        EXPECT_TRUE(drawsMatch(draws, frameTable, programs, classData->vertexBuffer,
-                               classData->indexBuffer));
+        EXPECT_TRUE(frameMatches(t, float(kWidth) / kHeight, frameTable));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
