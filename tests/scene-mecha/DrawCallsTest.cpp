@@ -93,21 +93,6 @@ const std::vector<int> kQueueOrder = {9, 13, 7, 8, 14, 11, 10, 15, 18, 16, 17};
 // 11 at 1, 07 at 2, 10 at 3, 08 at 4.
 const std::vector<int> kFromAbove = {18, 9, 13, 14, 15, 16, 17, 11, 7, 10, 8};
 
-// A record's arrays by location, from its start a in the vertex buffer: 44
-// bytes hold vector A at +12, the position at +0, vector B at +24 and the
-// texture coordinate at +36; 36 bytes the first three.
-std::vector<ExpectedAttrib> arraysOf(const ObjectRow& o)
-{
-    std::vector<ExpectedAttrib> arrays = {
-        {0, 3, o.stride, o.vertexStart + 12},
-        {1, 3, o.stride, o.vertexStart + 0},
-        {2, 3, o.stride, o.vertexStart + 24},
-    };
-    if (o.stride == 44)
-        arrays.push_back({3, 2, 44, o.vertexStart + 36});
-    return arrays;
-}
-
 std::string drawName(int object)
 {
     return std::string("mechaDrawObject") + (object < 10 ? "0" : "") + std::to_string(object);
@@ -123,7 +108,7 @@ ExpectedDraw expectedDraw(int object, bool blended)
     e.count = o.count;
     e.type = o.type;
     e.offset = o.indexOffset;
-    e.attribs = arraysOf(o);
+    e.attribs = recordArrays(o.stride, o.vertexStart);
     e.cullBack = o.cullBack;
     e.blended = blended;
     return e;

@@ -177,6 +177,20 @@ std::vector<RecordedDraw> recordFrame(SceneFixture& scene, float time, const Mat
     return recordRender(scene, view, projection);
 }
 
+std::vector<ExpectedAttrib> recordArrays(GLsizei recordSize, uintptr_t start)
+{
+    if (recordSize == 20)
+        return {{0, 3, 20, start}, {1, 2, 20, start + 12}};
+    std::vector<ExpectedAttrib> arrays = {
+        {0, 3, recordSize, start + 12},
+        {1, 3, recordSize, start},
+        {2, 3, recordSize, start + 24},
+    };
+    if (recordSize == 44)
+        arrays.push_back({3, 2, 44, start + 36});
+    return arrays;
+}
+
 std::string programName(GLuint program, const std::vector<KnownProgram>& known)
 {
     if (program == 0)

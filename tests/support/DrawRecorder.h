@@ -98,6 +98,14 @@ struct ExpectedAttrib {
     uintptr_t offset;
 };
 
+// The arrays every scene class binds for a vertex record of `recordSize`
+// bytes (20, 36 or 44) whose array starts at byte `start` of its vertex
+// buffer: 20 bytes hold the position (location 0) at +0 and the texture
+// coordinate (1) at +12; 36 bytes the position (location 1) at +0, vector A
+// (0) at +12 and vector B (2) at +24; 44 bytes those and the texture
+// coordinate (3) at +36.
+std::vector<ExpectedAttrib> recordArrays(GLsizei recordSize, uintptr_t start);
+
 struct ExpectedDraw {
     std::string label;    // the object, named in failures
     std::string program;  // a KnownProgram name
