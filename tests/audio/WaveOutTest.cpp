@@ -354,6 +354,42 @@ TEST(WaveOutStandIn, OpenRefusesBadFormatsAndFlags) {
 
 namespace {
 
+// An event call on a handle that is no live event, closed or never made,
+// fails with ERROR_INVALID_HANDLE and reads nothing through it.
+TEST(WaveOutStandIn, EventCallsRefuseHandlesThatAreNotLiveEvents) {
+    HANDLE closed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(closed, nullptr);
+    ASSERT_TRUE(CloseHandle(closed));
+    int word = 0;
+    const struct {
+        const char* what;
+        HANDLE handle;
+    } cases[] = {
+        {"closed", closed},
+        {"made up", reinterpret_cast<HANDLE>(&word)},
+        {"INVALID_HANDLE_VALUE", INVALID_HANDLE_VALUE},
+    };
+    const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    win32::setWaveOutSink(win32::WaveOutSink::Null, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        EXPECT_FALSE(SetEvent(c.handle));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        SetLastError(0);
+        EXPECT_FALSE(ResetEvent(c.handle));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        SetLastError(0);
+        EXPECT_EQ(WaitForSingleObject(c.handle, 0), WAIT_FAILED);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        HWAVEOUT waveOut = nullptr;
+        EXPECT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &format,
+                              reinterpret_cast<DWORD_PTR>(c.handle), 0, CALLBACK_EVENT),
+                  static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+    }
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+}
+
 // The ALSA back-end's position: the frames handed to ALSA less those its
 // delay says it still holds, never below what was reported before.
 TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {

@@ -40,23 +40,8 @@ void getActiveUniform(GLuint program, GLuint index, GLsizei size, GLint* count, 
 
 std::vector<std::string>& logged = capturedLog();
 
-class WindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        vrex::Log::init();
-        captureLog();
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("content", 7),
-                                       vrex::WindowFlags::Windowed, kSize, kSize));
-        glViewport(0, 0, kSize, kSize);
-    }
-    void TearDown() override {
-        vrex::destroyWindow();
-        vrex::Log::close();
-    }
-};
-
 ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+    ::testing::AddGlobalTestEnvironment(new WindowEnvironment("content", kSize, kSize));
 
 struct TempDir : TempFolder {
     TempDir() : TempFolder("content-gl") {}

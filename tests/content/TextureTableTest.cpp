@@ -69,22 +69,8 @@ std::string traceOf(const Image& image) {
     return std::string(image.name) + " image " + std::to_string(image.image) + " at " + offset;
 }
 
-class WindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        vrex::Log::init();
-        captureLog();
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("textures", 8),
-                                       vrex::WindowFlags::Windowed, 64, 64));
-    }
-    void TearDown() override {
-        vrex::destroyWindow();
-        vrex::Log::close();
-    }
-};
-
 ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+    ::testing::AddGlobalTestEnvironment(new WindowEnvironment("textures", 64, 64));
 
 // A byte of the texel regions that depends on its whole file position, with
 // no period: an image read from any other offset differs almost everywhere.

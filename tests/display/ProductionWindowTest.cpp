@@ -293,9 +293,9 @@ TEST_F(ProductionRun, PointerMotionDelaysNeitherEscapeNorTheCloseButton) {
     }
 }
 
-// Sizes no window can have: the window is bounded to what the server can show
-// (the client area at most the screen), or it is not made and the message box
-// line is written; never a signal, always exit 0 and nothing on the console.
+// Sizes no window can have: the window is still made, bounded to what the
+// server can show (the client area at most the screen); never a signal,
+// always exit 0 and nothing on the console.
 TEST_F(ProductionRun, OutsizedAndOddSizesNeverCrash) {
     const struct {
         const char* width;
@@ -310,12 +310,7 @@ TEST_F(ProductionRun, OutsizedAndOddSizesNeverCrash) {
         ASSERT_TRUE(waitForNoWindow());
         Production run({"-w", c.width, "-h", c.height});
         Window window = probe.waitForWindow("Vrex", 15s);
-        if (window == 0) {
-            EXPECT_EQ(run.waitForExit(), 0);
-            EXPECT_NE(run.err().find("Can't create a GL window"), std::string::npos);
-            EXPECT_EQ(run.out(), "");
-            continue;
-        }
+        ASSERT_NE(window, 0u) << run.err();
         ASSERT_TRUE(run.waitForFrames(2));
         long long width = std::atoll(c.width), height = std::atoll(c.height);
         bool windowed = width >= 1 && height >= 1;
@@ -351,6 +346,8 @@ TEST_F(ProductionRun, WithoutAnXServerItShowsTheWarningAndExitsWith0) {
     Production run({});
     EXPECT_EQ(run.waitForExit(), 0);
     setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_NE(run.err().find("Can't create a GL window"), std::string::npos) << run.err();
+    EXPECT_EQ(run.out(), "");
 }
 
 }  // namespace

@@ -93,21 +93,6 @@ const std::vector<int> kQueueOrder = {9, 13, 7, 8, 14, 11, 10, 15, 18, 16, 17};
 // 11 at 1, 07 at 2, 10 at 3, 08 at 4.
 const std::vector<int> kFromAbove = {18, 9, 13, 14, 15, 16, 17, 11, 7, 10, 8};
 
-// A record's arrays by location, from its start a in the vertex buffer: 44
-// bytes hold vector A at +12, the position at +0, vector B at +24 and the
-// texture coordinate at +36; 36 bytes the first three.
-std::vector<ExpectedAttrib> arraysOf(const ObjectRow& o)
-{
-    std::vector<ExpectedAttrib> arrays = {
-        {0, 3, o.stride, o.vertexStart + 12},
-        {1, 3, o.stride, o.vertexStart + 0},
-        {2, 3, o.stride, o.vertexStart + 24},
-    };
-    if (o.stride == 44)
-        arrays.push_back({3, 2, 44, o.vertexStart + 36});
-    return arrays;
-}
-
 std::string drawName(int object)
 {
     return std::string("mechaDrawObject") + (object < 10 ? "0" : "") + std::to_string(object);
@@ -123,7 +108,7 @@ ExpectedDraw expectedDraw(int object, bool blended)
     e.count = o.count;
     e.type = o.type;
     e.offset = o.indexOffset;
-    e.attribs = arraysOf(o);
+    e.attribs = recordArrays(o.stride, o.vertexStart);
     e.cullBack = o.cullBack;
     e.blended = blended;
     return e;
@@ -168,37 +153,22 @@ const Matrix4 kViewFromAbove = matrix({1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0
 // A projection that gives every point the depth 0 (clip z 0, clip w 1).
 const Matrix4 kFlatProjection = matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
 
-class MechaDrawCalls : public ::testing::Test, protected SceneFixture {
+class MechaDrawCalls : public SceneDrawCalls<MechaClassData> {
 protected:
+    MechaDrawCalls()
+        : SceneDrawCalls(environment, &productionContent, "mecha", mechaKnownPrograms())
+    {
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "mecha"));
-        classData = static_cast<MechaClassData*>(file->getClassData(0));
-        programs = mechaKnownPrograms();
-        ASSERT_EQ(programs.size(), 8u) << "a mecha program is missing from the shader table";
+        SceneDrawCalls::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(knownPrograms.size(), 8u) << "a mecha program is missing from the shader table";
     }
 
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
-
-    // One frame evaluated at `time` and drawn with a camera of the test's own.
-    std::vector<RecordedDraw> recordFrameFrom(float time, const Matrix4& view,
-                                              const Matrix4& projection)
-    {
-        *static_cast<float*>(engine.attributeBindings[size_t(timeBinding)].value) = time;
-        engine.evaluate(group);
-        DrawRecorder recorder;
-        engine.render(group, view, projection, 0.0f);
-        return recorder.draws();
-    }
-
-    ::testing::AssertionResult matches(const std::vector<RecordedDraw>& draws,
-                                       const std::vector<ExpectedDraw>& table)
-    {
-        return drawsMatch(draws, table, programs, classData->vertexBuffer, classData->indexBuffer);
-    }
-
-    MechaClassData* classData = nullptr;
-    std::vector<KnownProgram> programs;
 };
 
 // Seen from above, the depths of the transparent objects are fixed by the
@@ -207,15 +177,18 @@ protected:
 TEST_F(MechaDrawCalls, FrameSeenFromAbove)
 {
     const Matrix4 projection = perspectiveMatrix(Vec2{1.0f, 1.0f}, Vec2{0.0f, 0.0f}, 0.1f, 100.0f);
-    EXPECT_TRUE(matches(recordFrameFrom(0.0f, kViewFromAbove, projection), frame(kFromAbove)));
+    EXPECT_TRUE(matches(recordFrame(*this, 0.0f, kViewFromAbove, projection), frame(kFromAbove)));
 }
 
 // With one depth for all, the transparent objects are drawn in the order the
 // class queued them.
 TEST_F(MechaDrawCalls, EqualDepthsKeepTheQueueOrder)
 {
-    EXPECT_TRUE(matches(recordFrameFrom(0.0f, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
-    EXPECT_TRUE(matches(recordFrameFrom(30.0f, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
+    for (float t : {0.0f, 30.0f}) {
+        SCOPED_TRACE("t = " + std::to_string(t));
+        EXPECT_TRUE(
+            matches(recordFrame(*this, t, kViewFromAbove, kFlatProjection), frame(kQueueOrder)));
+    }
 }
 
 // Frames as the show draws them, with the scene's camera: the opaque lists
@@ -239,7 +212,7 @@ TEST_F(MechaDrawCalls, ShowFramesDrawEveryObjectOnce)
                 }
             }
             EXPECT_TRUE(found) << "draw " << i << " is no transparent object left: "
-                               << describe(draws[i], programs);
+                               << describe(draws[i], knownPrograms);
         }
     }
 }

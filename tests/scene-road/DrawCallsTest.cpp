@@ -32,41 +32,27 @@ const std::vector<KnownProgram> programs = {
     {"phong2", vertexTexts[12], fragmentTexts[11]},
 };
 
-// Vertex arrays of the three materials for an object whose vertices start at
-// byte `a`: 36-byte records (material 0), 20-byte (1) and 44-byte (2).
-std::vector<ExpectedAttrib> arrays36(uintptr_t a) {
-    return {{0, 3, 36, a + 12}, {1, 3, 36, a}, {2, 3, 36, a + 24}};
-}
-std::vector<ExpectedAttrib> arrays20(uintptr_t a) { return {{0, 3, 20, a}, {1, 2, 20, a + 12}}; }
-std::vector<ExpectedAttrib> arrays44(uintptr_t a) {
-    return {{0, 3, 44, a + 12}, {1, 3, 44, a}, {2, 3, 44, a + 24}, {3, 2, 44, a + 36}};
-}
-
 // The segments' list (objects 3, 2, 1, 0: the reverse of their queuing),
 // then the quad's, then the sign, blended, from the engine's transparent
 // list. No object is culled.
 const std::vector<ExpectedDraw> frameTable = {
-    {"roadDrawObject03", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 24624, arrays36(0), false, false},
-    {"roadDrawObject02", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 16416, arrays36(0), false, false},
-    {"roadDrawObject01", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 8208, arrays36(0), false, false},
-    {"roadDrawObject00", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 0, arrays36(0), false, false},
+    {"roadDrawObject03", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 24624,
+     recordArrays(36, 0), false, false},
+    {"roadDrawObject02", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 16416,
+     recordArrays(36, 0), false, false},
+    {"roadDrawObject01", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 8208,
+     recordArrays(36, 0), false, false},
+    {"roadDrawObject00", "phong1", GL_TRIANGLES, 4104, GL_UNSIGNED_SHORT, 0,
+     recordArrays(36, 0), false, false},
     {"roadDrawObject04", "surfaceShader1", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, 32832,
-     arrays20(50832), false, false},
-    {"roadDrawObject05", "phong2", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, 32838, arrays44(50912),
-     false, true},
+     recordArrays(20, 50832), false, false},
+    {"roadDrawObject05", "phong2", GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, 32838,
+     recordArrays(44, 50912), false, true},
 };
 
-class RoadDrawCalls : public ::testing::Test, protected SceneFixture {
+class RoadDrawCalls : public SceneDrawCalls<RoadClassData> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "road"));
-        const int index = findClass(productionContent.classes, productionContent.classCount,
-                                    vrex::StringRef("road", 4));
-        classData = static_cast<const RoadClassData*>(file->getClassData(index));
-        ASSERT_NE(classData, nullptr);
-    }
-
-    const RoadClassData* classData = nullptr;
+    RoadDrawCalls() : SceneDrawCalls(environment, &productionContent, "road", programs) {}
 };
 
 // Every object is visible at every time; the times cover the sign on either
@@ -74,9 +60,7 @@ protected:
 TEST_F(RoadDrawCalls, FrameDrawsEveryObjectAsItsTableRowSays) {
     for (float t : {0.2f, 3.0f, 7.5f, 37.0f}) {
         SCOPED_TRACE(t);
-        const std::vector<RecordedDraw> draws = recordFrame(*this, t, float(kWidth) / kHeight);
-        EXPECT_TRUE(drawsMatch(draws, frameTable, programs, classData->vertexBuffer,
-                               classData->indexBuffer));
+        EXPECT_TRUE(frameMatches(t, float(kWidth) / kHeight, frameTable));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

@@ -34,16 +34,6 @@ const std::vector<KnownProgram> programs = {
     {"mechtObjectA:phong1", vertexTexts[14], fragmentTexts[15]},
 };
 
-// Vertex arrays for an object whose first vertex is at byte `a`: position at
-// location 1, vector A at 0, vector B at 2 and, in 44-byte records, the
-// texture coordinate at 3.
-std::vector<ExpectedAttrib> arrays44(uintptr_t a) {
-    return {{0, 3, 44, a + 12}, {1, 3, 44, a}, {2, 3, 44, a + 24}, {3, 2, 44, a + 36}};
-}
-std::vector<ExpectedAttrib> arrays36(uintptr_t a) {
-    return {{0, 3, 36, a + 12}, {1, 3, 36, a}, {2, 3, 36, a + 24}};
-}
-
 ExpectedDraw row(const char* label, const char* program, GLsizei count, uintptr_t indexByte,
                  std::vector<ExpectedAttrib> arrays, bool transparent = false) {
     // The transparent object alone is culled and blended.
@@ -55,32 +45,24 @@ ExpectedDraw row(const char* label, const char* program, GLsizei count, uintptr_
 // order, then the one transparent object, blended, from the engine's list:
 // the only one drawn with back faces culled.
 const std::vector<ExpectedDraw> frameTable = {
-    row("tunnelDrawObject01", "phong1", 3600, 153600, arrays44(1235484)),
-    row("tunnelDrawObject00", "phong1", 38400, 0, arrays44(0)),
-    row("tunnelDrawObject07", "phong2", 3300, 327000, arrays36(1738056)),
-    row("tunnelDrawObject06", "phong2", 2100, 322800, arrays36(1725456)),
-    row("tunnelDrawObject05", "phong2", 2100, 241800, arrays36(1222884)),
-    row("tunnelDrawObject04", "phong2", 2100, 237600, arrays36(1210284)),
-    row("tunnelDrawObject03", "phong2", 38400, 160800, arrays36(749484)),
-    row("tunnelDrawObject02", "phong2", 38400, 76800, arrays36(288684)),
-    row("tunnelDrawObject12", "mechtObjectA:phong1", 123456, 1074336, arrays44(1786656)),
-    row("tunnelDrawObject11", "mechtObjectA:phong1", 123456, 827424, arrays44(1786656)),
-    row("tunnelDrawObject10", "mechtObjectA:phong1", 123456, 580512, arrays44(1786656)),
-    row("tunnelDrawObject09", "mechtObjectA:phong1", 123456, 333600, arrays44(1786656)),
-    row("tunnelDrawObject08", "transparent:phong5", 38400, 246000, arrays36(1264656), true),
+    row("tunnelDrawObject01", "phong1", 3600, 153600, recordArrays(44, 1235484)),
+    row("tunnelDrawObject00", "phong1", 38400, 0, recordArrays(44, 0)),
+    row("tunnelDrawObject07", "phong2", 3300, 327000, recordArrays(36, 1738056)),
+    row("tunnelDrawObject06", "phong2", 2100, 322800, recordArrays(36, 1725456)),
+    row("tunnelDrawObject05", "phong2", 2100, 241800, recordArrays(36, 1222884)),
+    row("tunnelDrawObject04", "phong2", 2100, 237600, recordArrays(36, 1210284)),
+    row("tunnelDrawObject03", "phong2", 38400, 160800, recordArrays(36, 749484)),
+    row("tunnelDrawObject02", "phong2", 38400, 76800, recordArrays(36, 288684)),
+    row("tunnelDrawObject12", "mechtObjectA:phong1", 123456, 1074336, recordArrays(44, 1786656)),
+    row("tunnelDrawObject11", "mechtObjectA:phong1", 123456, 827424, recordArrays(44, 1786656)),
+    row("tunnelDrawObject10", "mechtObjectA:phong1", 123456, 580512, recordArrays(44, 1786656)),
+    row("tunnelDrawObject09", "mechtObjectA:phong1", 123456, 333600, recordArrays(44, 1786656)),
+    row("tunnelDrawObject08", "transparent:phong5", 38400, 246000, recordArrays(36, 1264656), true),
 };
 
-class TunnelDrawCalls : public ::testing::Test, protected SceneFixture {
+class TunnelDrawCalls : public SceneDrawCalls<TunnelClassData> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "tunnel"));
-        const int index = findClass(productionContent.classes, productionContent.classCount,
-                                    vrex::StringRef("tunnel", 6));
-        classData = static_cast<const TunnelClassData*>(file->getClassData(index));
-        ASSERT_NE(classData, nullptr);
-    }
-
-    const TunnelClassData* classData = nullptr;
+    TunnelDrawCalls() : SceneDrawCalls(environment, &productionContent, "tunnel", programs) {}
 };
 
 // Evaluation makes every object visible at every time, so each frame draws
@@ -89,9 +71,7 @@ protected:
 TEST_F(TunnelDrawCalls, FrameDrawsEveryObjectAsItsTableRowSays) {
     for (float t : {0.0f, 12.5f, 30.0f, 41.9f}) {
         SCOPED_TRACE(t);
-        const std::vector<RecordedDraw> draws = recordFrame(*this, t, float(kWidth) / kHeight);
-        EXPECT_TRUE(drawsMatch(draws, frameTable, programs, classData->vertexBuffer,
-                               classData->indexBuffer));
+        EXPECT_TRUE(frameMatches(t, float(kWidth) / kHeight, frameTable));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

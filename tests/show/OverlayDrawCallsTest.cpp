@@ -57,26 +57,15 @@ const Frame frames[] = {
     {170.0f, "panel opaque, still transparent", {panel}},
 };
 
-class OverlayDrawCalls : public ::testing::Test, protected SceneFixture {
+class OverlayDrawCalls : public SceneDrawCalls<OverlayClassData> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadScene(environment->dataFile(), &productionContent, "overlay"));
-        const int index = findClass(productionContent.classes, productionContent.classCount,
-                                    vrex::StringRef("overlay", 7));
-        classData = static_cast<const OverlayClassData*>(file->getClassData(index));
-        ASSERT_NE(classData, nullptr);
-    }
-
-    const OverlayClassData* classData = nullptr;
+    OverlayDrawCalls() : SceneDrawCalls(environment, &productionContent, "overlay", programs) {}
 };
 
 TEST_F(OverlayDrawCalls, EachFrameDrawsTheVisibleQuadAsItsTableRowSays) {
     for (const Frame& frame : frames) {
         SCOPED_TRACE(std::to_string(frame.time) + " s: " + frame.why);
-        const std::vector<RecordedDraw> draws =
-            recordFrame(*this, frame.time, float(kWidth) / kHeight);
-        EXPECT_TRUE(drawsMatch(draws, frame.draws, programs, classData->vertexBuffer,
-                               classData->indexBuffer));
+        EXPECT_TRUE(frameMatches(frame.time, float(kWidth) / kHeight, frame.draws));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

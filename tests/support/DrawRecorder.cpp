@@ -14,6 +14,20 @@ namespace {
 
 DrawRecorder* active = nullptr;
 
+void setTimeAndEvaluate(SceneFixture& scene, float time)
+{
+    *static_cast<float*>(scene.engine.attributeBindings[size_t(scene.timeBinding)].value) = time;
+    scene.engine.evaluate(scene.group);
+}
+
+std::vector<RecordedDraw> recordRender(SceneFixture& scene, const Matrix4& view,
+                                       const Matrix4& projection)
+{
+    DrawRecorder recorder;
+    scene.engine.render(scene.group, view, projection, 0.0f);
+    return recorder.draws();
+}
+
 template <class F>
 F nextFunction(const char* name)
 {
@@ -150,13 +164,31 @@ void DrawRecorder::record(GLenum mode, GLsizei count, GLenum type, uintptr_t off
 std::vector<RecordedDraw> recordFrame(SceneFixture& scene, float time, float aspect)
 {
     vrex::Engine& engine = scene.engine;
-    *static_cast<float*>(engine.attributeBindings[size_t(scene.timeBinding)].value) = time;
-    engine.evaluate(scene.group);
+    setTimeAndEvaluate(scene, time);
     const Matrix4 projection = engine.getProjectionMatrix(scene.projectionBinding, aspect);
     const Matrix4 view = inverseMatrix(engine.getMatrix(scene.worldBinding));
-    DrawRecorder recorder;
-    engine.render(scene.group, view, projection, 0.0f);
-    return recorder.draws();
+    return recordRender(scene, view, projection);
+}
+
+std::vector<RecordedDraw> recordFrame(SceneFixture& scene, float time, const Matrix4& view,
+                                      const Matrix4& projection)
+{
+    setTimeAndEvaluate(scene, time);
+    return recordRender(scene, view, projection);
+}
+
+std::vector<ExpectedAttrib> recordArrays(GLsizei recordSize, uintptr_t start)
+{
+    if (recordSize == 20)
+        return {{0, 3, 20, start}, {1, 2, 20, start + 12}};
+    std::vector<ExpectedAttrib> arrays = {
+        {0, 3, recordSize, start + 12},
+        {1, 3, recordSize, start},
+        {2, 3, recordSize, start + 24},
+    };
+    if (recordSize == 44)
+        arrays.push_back({3, 2, 44, start + 36});
+    return arrays;
 }
 
 std::string programName(GLuint program, const std::vector<KnownProgram>& known)

@@ -14,7 +14,11 @@
 // code deletes them) with a list of known programs.
 #pragma once
 
+#include "GLTestSupport.h"
+
+#include <vrex/Content.h>
 #include <vrex/OpenGL/GLFunctions.h>
+#include <vrex/VectorMath.h>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +69,13 @@ private:
     std::vector<RecordedDraw> draws_;
 };
 
-struct SceneFixture;
-
 // One frame of the fixture's scene as the show draws it, recorded: "time" set
 // to `time`, the group evaluated, then rendered with the view and projection
 // of the instance's camera for a viewport of `aspect` (width / height).
 std::vector<RecordedDraw> recordFrame(SceneFixture& scene, float time, float aspect);
+// The same frame drawn with `view` and `projection` of the test's own.
+std::vector<RecordedDraw> recordFrame(SceneFixture& scene, float time, const Matrix4& view,
+                                      const Matrix4& projection);
 
 // A program known by its name and its two texts.
 struct KnownProgram {
@@ -93,6 +98,14 @@ struct ExpectedAttrib {
     uintptr_t offset;
 };
 
+// The arrays every scene class binds for a vertex record of `recordSize`
+// bytes (20, 36 or 44) whose array starts at byte `start` of its vertex
+// buffer: 20 bytes hold the position (location 0) at +0 and the texture
+// coordinate (1) at +12; 36 bytes the position (location 1) at +0, vector A
+// (0) at +12 and vector B (2) at +24; 44 bytes those and the texture
+// coordinate (3) at +36.
+std::vector<ExpectedAttrib> recordArrays(GLsizei recordSize, uintptr_t start);
+
 struct ExpectedDraw {
     std::string label;    // the object, named in failures
     std::string program;  // a KnownProgram name
@@ -114,5 +127,48 @@ struct ExpectedDraw {
 
 // A recorded draw as one line, for failure messages.
 std::string describe(const RecordedDraw& draw, const std::vector<KnownProgram>& programs);
+
+// The fixture of one scene class's draw-call tests: SetUp loads the class
+// `className` of `content` from the environment's data file as the scene and
+// finds its class data; the draws are compared with tables against the
+// class's own vertex and index buffers and the known programs.
+template <class ClassData>
+class SceneDrawCalls : public ::testing::Test, protected SceneFixture {
+protected:
+    SceneDrawCalls(const SceneEnvironment* environment, const ContentDesc* content,
+                   std::string className, std::vector<KnownProgram> programs)
+        : sceneEnvironment(environment), sceneContent(content), sceneClass(std::move(className)),
+          knownPrograms(std::move(programs)) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(loadScene(sceneEnvironment->dataFile(), sceneContent, sceneClass));
+        const int index = findClass(sceneContent->classes, sceneContent->classCount, sceneClass);
+        classData = static_cast<const ClassData*>(file->getClassData(index));
+        ASSERT_NE(classData, nullptr);
+    }
+
+    ::testing::AssertionResult matches(const std::vector<RecordedDraw>& draws,
+                                       const std::vector<ExpectedDraw>& table) const
+    {
+        return drawsMatch(draws, table, knownPrograms, classData->vertexBuffer,
+                          classData->indexBuffer);
+    }
+
+    // One frame as the show draws it (recordFrame) against `table`.
+    ::testing::AssertionResult frameMatches(float time, float aspect,
+                                            const std::vector<ExpectedDraw>& table)
+    {
+        return matches(recordFrame(*this, time, aspect), table);
+    }
+
+    // Named apart from the test files' own `environment` and `programs`,
+    // which the derived fixtures pass in.
+    const SceneEnvironment* const sceneEnvironment;
+    const ContentDesc* const sceneContent;
+    const std::string sceneClass;
+    const std::vector<KnownProgram> knownPrograms;
+    const ClassData* classData = nullptr;
+};
 
 } // namespace testsupport

@@ -141,6 +141,26 @@ void captureLog()
     return ::testing::AssertionSuccess();
 }
 
+WindowEnvironment::WindowEnvironment(std::string title, int width, int height)
+    : title_(std::move(title)), width_(width), height_(height)
+{
+}
+
+void WindowEnvironment::SetUp()
+{
+    vrex::Log::init();
+    captureLog();
+    ASSERT_TRUE(vrex::createWindow(vrex::StringRef(title_), vrex::WindowFlags::Windowed, width_,
+                                   height_));
+    glViewport(0, 0, width_, height_);
+}
+
+void WindowEnvironment::TearDown()
+{
+    vrex::destroyWindow();
+    vrex::Log::close();
+}
+
 SceneEnvironment::SceneEnvironment(std::string title, int width, int height)
     : title_(std::move(title)), width_(width), height_(height)
 {

@@ -59,6 +59,19 @@ void captureLog();
 // viewport over it, a black clear colour and depth testing on.
 ::testing::AssertionResult openSceneWindow(const std::string& title, int width, int height);
 
+// The log open and captured, and a window of width x height with its
+// viewport over it, for the whole program.
+class WindowEnvironment : public ::testing::Environment {
+public:
+    WindowEnvironment(std::string title, int width, int height);
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::string title_;
+    int width_, height_;
+};
+
 // One scene window (see openSceneWindow) and one data file from the
 // project's generator for the whole program, with the log open and captured.
 class SceneEnvironment : public ::testing::Environment {

@@ -287,7 +287,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT deviceId, LPCWAVEFORMATEX format, DWO
     HANDLE event = nullptr;
     if (callbackType == CALLBACK_EVENT) {
         event = reinterpret_cast<HANDLE>(callback);
-        if (dynamic_cast<win32::Event*>(event) == nullptr) {
+        if (win32::toEvent(event) == nullptr) {
             return MMSYSERR_INVALPARAM;
         }
     }

@@ -135,6 +135,21 @@ private:
         }
     }
 
+    // Makes the PCM ready for the next piece after `error`; false when it
+    // cannot be. A suspended device is asked to resume once per call:
+    // snd_pcm_recover would sleep until it has, with the lock held, and stall
+    // every caller of position() and busy() meanwhile.
+    bool recoverLocked(int error) {
+        if (error == -ESTRPIPE) {
+            int resumed = snd_pcm_resume(pcm);
+            if (resumed == 0 || resumed == -EAGAIN) {
+                return true;  // resumed, or still resuming: try again shortly
+            }
+            return snd_pcm_prepare(pcm) == 0;
+        }
+        return snd_pcm_recover(pcm, error, 1) == 0;
+    }
+
     // Hands ALSA the next piece of the first queued buffer; false when ALSA
     // has no room for it now.
     bool writePieceLocked() {
@@ -147,7 +162,7 @@ private:
             return false;
         }
         if (written < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) == 0) {
+            if (recoverLocked(static_cast<int>(written))) {
                 return false;  // prepared again: retry the piece shortly
             }
             written = static_cast<snd_pcm_sframes_t>(n);  // drop what cannot play

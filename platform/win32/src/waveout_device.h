@@ -21,6 +21,10 @@ struct Event : HandleObject {
     bool wait(DWORD milliseconds);
 };
 
+// The live event a handle names, or null for a closed handle, a made-up value
+// or a handle of another kind.
+Event* toEvent(HANDLE handle);
+
 // Header flags are shared with the caller's thread.
 inline DWORD loadFlags(const WAVEHDR* header) {
     return __atomic_load_n(&header->dwFlags, __ATOMIC_ACQUIRE);

@@ -43,17 +43,19 @@ HANDLE CreateEventA(struct _SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initial
     return event;
 }
 
-namespace {
-win32::Event* toEvent(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+namespace win32 {
+Event* toEvent(HANDLE handle) {
+    // Only a handle the registry holds is followed: a closed or made-up one
+    // may point at anything.
+    if (!isLiveHandle(handle)) {
         return nullptr;
     }
-    return dynamic_cast<win32::Event*>(handle);
+    return dynamic_cast<Event*>(handle);
 }
-}  // namespace
+}  // namespace win32
 
 BOOL SetEvent(HANDLE handle) {
-    win32::Event* event = toEvent(handle);
+    win32::Event* event = win32::toEvent(handle);
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -63,7 +65,7 @@ BOOL SetEvent(HANDLE handle) {
 }
 
 BOOL ResetEvent(HANDLE handle) {
-    win32::Event* event = toEvent(handle);
+    win32::Event* event = win32::toEvent(handle);
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -73,7 +75,7 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    win32::Event* event = toEvent(handle);
+    win32::Event* event = win32::toEvent(handle);
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
