@@ -106,7 +106,7 @@ void endAnswer(vrex::Pointer<vrex::IODevice>& client) {
     if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
         try {
             socket->shutdown();
-            socket->setTimeouts(serverLimits.drainTime, serverLimits.sendTimeout);
+            socket->setTimeouts(serverLimits.drainTime, -1);
             char scrap[4096];
             const Clock::time_point until = Clock::now() + std::chrono::milliseconds(serverLimits.drainTime);
             for (unsigned long total = 0; total < serverLimits.drainBytes && Clock::now() < until;) {
@@ -273,8 +273,13 @@ void write(vrex::Pointer<vrex::IODevice>& device, vrex::StringRef text) {
 void handleRequest(vrex::Pointer<vrex::IODevice> client) {
     std::string path;
     try {
-        if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get()))
+        if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
             socket->setTimeouts(serverLimits.receiveTimeout, serverLimits.sendTimeout);
+            // The header lines and the pieces of the body leave in full
+            // segments, not one small segment per write; the shut-down at
+            // the end of the answer sends the rest.
+            socket->setCorked(true);
+        }
         requestDeadline = Clock::now() + std::chrono::milliseconds(serverLimits.requestTime);
         serve(client, path);
     } catch (const vrex::FileException& e) {
