@@ -196,16 +196,21 @@ TEST_F(ResilienceTest, DescriptorShortageDropsInsteadOf404) {
 TEST_F(ResilienceTest, LongRangeHeadersKeepMemoryBounded) {
 #if defined(__SANITIZE_ADDRESS__)
     const int connections = 100;  // the sanitized build is far slower
+    // Freed blocks would wait in the sanitizer's quarantine and count as
+    // resident: measure what the server holds, not what it has let go.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string saved = options ? options : "";
+    ::setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    start();
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
 #else
     const int connections = 500;
-#endif
     start();
+#endif
     // 99 Range lines of 8 KB each, just below the line bound; every one asks
     // for bytes 10 to 19.
     const std::string rangeLine = "Range: bytes=" + std::string(8100, '0') + "10-19\r\n";
 
-    const long before = residentKiB(server->process->pid());
-    ASSERT_GT(before, 0);
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < connections; ++i) {
         clients.emplace_back(new RawClient(80));
@@ -215,6 +220,11 @@ TEST_F(ResilienceTest, LongRangeHeadersKeepMemoryBounded) {
         // retried connects.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Every connection is held by its thread, with its request line only.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long idle = residentKiB(server->process->pid());
+    ASSERT_GT(idle, 0);
+
     // A line to every connection in turn, so that none waits long for its next.
     for (int line = 0; line < 99; ++line) {
         for (int i = 0; i < connections; ++i)
@@ -223,13 +233,20 @@ TEST_F(ResilienceTest, LongRangeHeadersKeepMemoryBounded) {
     // Every connection has sent its header lines and waits for the end of
     // its header: the server holds all of them at once now.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long during = residentKiB(server->process->pid());
-    const long perConnection = (during - before) / connections;
-    std::printf("resident memory: %ld KiB before, %ld KiB with %d connections, %ld KiB each;"
-                " their headers were %zu KiB each\n",
-                before, during, connections, perConnection, 99 * rangeLine.size() / 1024);
-    // The header lines themselves would be 800 KiB per connection.
-    EXPECT_LT(perConnection, 160);
+    const long loaded = residentKiB(server->process->pid());
+    const long perConnection = (loaded - idle) / connections;
+    std::printf("resident memory with %d connections: %ld KiB with their request lines, %ld KiB"
+                " after 99 Range lines each (%zu KiB of header each): %ld KiB more per connection\n",
+                connections, idle, loaded, 99 * rangeLine.size() / 1024, perConnection);
+    // Keeping the lines would take 800 KiB more per connection; one line
+    // being read and the numbers of the others take a few. The sanitizer's
+    // allocator keeps blocks of every size a thread used in caches of its
+    // own.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(perConnection, 400);
+#else
+    EXPECT_LT(perConnection, 48);
+#endif
 
     const std::string answer =
         "HTTP/1.1 206 Partial Content\nConnection: close\nAccept-Ranges: bytes\nContent-Length: 10\n"
@@ -237,8 +254,10 @@ TEST_F(ResilienceTest, LongRangeHeadersKeepMemoryBounded) {
         fixture->bytes("10k.png").substr(10, 10);
     for (auto& c : clients)
         c->send("\r\n");
-    for (std::size_t i = 0; i < clients.size(); ++i)
-        { const std::string got = clients[i]->receiveAll(); EXPECT_TRUE(got == answer) << "connection " << i << ": " << got.substr(0, 80); }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string got = clients[i]->receiveAll();
+        EXPECT_TRUE(got == answer) << "connection " << i << ": " << got.substr(0, 80);
+    }
 }
 
 }  // namespace
