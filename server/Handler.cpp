@@ -1,3 +1,4 @@
+#include "POSIXFile.h"
 #include "Request.h"
 #include "Server.h"
 
@@ -41,8 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The request must have arrived by then; checked byte by byte, so a client
-// that trickles its request cannot keep the thread beyond it.
+// The request must have arrived by then.
 class RequestTimeout : public std::exception {
 public:
     const char* what() const noexcept override { return "request timed out"; }
@@ -57,13 +57,23 @@ void report(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+// Thrown when the process has no descriptor left to open the file with: the
+// file may well be there, so the client is dropped rather than told 404.
+class DescriptorShortage : public std::exception {
+public:
+    const char* what() const noexcept override { return "too many open files"; }
+};
+
 // Opens path for reading when it names a regular file. The check opens
-// without blocking (a FIFO would wait for a writer), and the file is then
-// opened through that very descriptor, so nothing can be swapped in between.
+// without blocking (a FIFO would wait for a writer), and the file is built
+// on that very descriptor, so nothing can be swapped in between.
 vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd == -1)
+    if (fd == -1) {
+        if (errno == EMFILE || errno == ENFILE)
+            throw DescriptorShortage();
         vrex::File::throwException();
+    }
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (!regular) {
@@ -71,17 +81,7 @@ vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
         throw vrex::FileException(vrex::FileException::FileNotFound);
     }
     try {
-        vrex::Pointer<vrex::File> file;
-        try {
-            file = vrex::File::open("/dev/fd/" + std::to_string(fd), vrex::File::Read);
-        } catch (const vrex::FileException& e) {
-            // A system without /dev/fd: open by name, the check just made.
-            if (e.reason != vrex::FileException::FileNotFound)
-                throw;
-            file = vrex::File::open(path, vrex::File::Read);
-        }
-        ::close(fd);
-        return file;
+        return vrex::Pointer<vrex::File>(new vrex::POSIXFile(fd));
     } catch (...) {
         ::close(fd);
         throw;
@@ -98,20 +98,22 @@ void sendError(vrex::Pointer<vrex::IODevice>& client, const char* status, const 
     write(client, ref("\n"));
 }
 
-// Closes a connection whose request was not read to its end: ends the sending
-// side first and reads what is still coming for a while, so that the close
-// does not reset the connection before the client has read the answer.
-void closeUnread(vrex::Pointer<vrex::IODevice>& client) {
-    if (auto* socket = dynamic_cast<vrex::Socket*>(client.get())) {
+// Ends every answer: shuts the sending side, then reads and drops what the
+// client still sends (a body, pipelined requests) until it closes, for a
+// bounded time and amount. Closing with unread bytes would make the system
+// reset the connection and throw away the part of the answer not yet sent.
+void endAnswer(vrex::Pointer<vrex::IODevice>& client) {
+    if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
         try {
             socket->shutdown();
+            socket->setTimeouts(serverLimits.drainTime, -1);
             char scrap[4096];
-            const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
-            for (int total = 0; total < (1 << 20) && Clock::now() < until;) {
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(serverLimits.drainTime);
+            for (unsigned long total = 0; total < serverLimits.drainBytes && Clock::now() < until;) {
                 const int got = socket->readData(scrap, sizeof(scrap));
                 if (got <= 0)
                     break;
-                total += got;
+                total += static_cast<unsigned long>(got);
             }
         } catch (const vrex::NetworkException&) {
         }
@@ -128,7 +130,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     } catch (const LineTooLong&) {
         report("error: request line too long");
         sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
-        closeUnread(client);
+        endAnswer(client);
         return;
     }
     std::string name;
@@ -139,7 +141,8 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
 
     // Every header line is read before any answer goes out: a close with
     // unread bytes would reset the connection and lose the answer.
-    std::vector<std::string> rangeLines;
+    // A Range line is kept as its form and numbers, not as text.
+    std::vector<request::RangeSpec> ranges;
     bool tooLarge = false;
     try {
         for (int count = 0;; ++count) {
@@ -150,8 +153,9 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
                 tooLarge = true;
                 break;
             }
-            if (line.compare(0, 6, "Range:") == 0)
-                rangeLines.push_back(line);
+            request::RangeSpec spec;
+            if (request::parseRangeLine(line, spec))
+                ranges.push_back(spec);
         }
     } catch (const LineTooLong&) {
         tooLarge = true;
@@ -159,7 +163,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     if (tooLarge) {
         report("error: header fields too large");
         sendError(client, "HTTP/1.1 431 Request Header Fields Too Large\n", std::string());
-        closeUnread(client);
+        endAnswer(client);
         return;
     }
     requestDeadline = Clock::time_point::max();
@@ -168,7 +172,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     if (status == request::PathStatus::BadEscape) {
         report("error: bad request for " + request::quote(path));
         sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
-        client->close();
+        endAnswer(client);
         return;
     }
     if (status == request::PathStatus::Refused)
@@ -179,14 +183,14 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
 
     request::ByteRange range;
     range.end = size;
-    for (const std::string& rangeLine : rangeLines)
-        request::applyRangeLine(rangeLine, range);
+    for (const request::RangeSpec& spec : ranges)
+        request::applyRange(spec, range);
     if (range.unsatisfiable()) {
         report("error: range not satisfiable for " + request::quote(path));
         sendError(client, "HTTP/1.1 416 Range Not Satisfiable\n",
                   vrex::arg(ref("Content-Range: bytes */%0\n"), size));
         file->close();
-        client->close();
+        endAnswer(client);
         return;
     }
 
@@ -232,7 +236,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
         return;
     }
     file->close();
-    client->close();
+    endAnswer(client);
 }
 
 }  // namespace
@@ -240,13 +244,15 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
 std::string readLine(vrex::DataReader& reader) {
     std::string line;
     for (;;) {
+        // Looked at before each read from the client, so a client that
+        // trickles its request cannot keep the thread beyond the deadline.
+        if (reader.buffered() == 0 && Clock::now() > requestDeadline)
+            throw RequestTimeout();
         const char c = reader.readByte();
         if (c == '\n')
             break;
         if (line.size() >= serverLimits.lineLength)
             throw LineTooLong();
-        if (Clock::now() > requestDeadline)
-            throw RequestTimeout();
         line += c;
     }
     return vrex::trim(line);
@@ -267,17 +273,29 @@ void write(vrex::Pointer<vrex::IODevice>& device, vrex::StringRef text) {
 void handleRequest(vrex::Pointer<vrex::IODevice> client) {
     std::string path;
     try {
-        if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get()))
+        if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
             socket->setTimeouts(serverLimits.receiveTimeout, serverLimits.sendTimeout);
+            // The header lines and the pieces of the body leave in full
+            // segments, not one small segment per write; the shut-down at
+            // the end of the answer sends the rest.
+            socket->setCorked(true);
+        }
         requestDeadline = Clock::now() + std::chrono::milliseconds(serverLimits.requestTime);
         serve(client, path);
     } catch (const vrex::FileException& e) {
         try {
             report(std::string("error: ") + e.what() + " for " + request::quote(path));
             sendError(client, "HTTP/1.1 404 Not Found\n", std::string());
-            client->close();
+            endAnswer(client);
         } catch (const std::exception& e) {
             report(std::string("error: ") + e.what());
+        }
+    } catch (const DescriptorShortage& e) {
+        // No answer: the file may exist. The client sees the connection end.
+        try {
+            report(std::string("error: ") + e.what() + " for " + request::quote(path));
+            client->close();
+        } catch (const std::exception&) {
         }
     } catch (const std::exception& e) {
         try {

@@ -112,37 +112,56 @@ PathStatus resolvePath(const std::string& name, std::string& path) {
     return PathStatus::Ok;
 }
 
-void applyRangeLine(const std::string& line, ByteRange& range) {
+bool parseRangeLine(const std::string& line, RangeSpec& spec) {
     if (line.size() < 6 || line.compare(0, 6, "Range:") != 0)
-        return;
+        return false;
     const std::string::size_type npos = std::string::npos;
     const std::string::size_type eq = line.find('=');
     const std::string::size_type dash = line.find('-', eq == npos ? 0 : eq);
-    long long value = 0;
+    spec = RangeSpec();
 
     if (eq != npos && dash != eq + 1) {
         // first-last or first-
         const std::string::size_type firstEnd = dash == npos ? line.size() : dash;
-        if (!readNumber(line.substr(eq + 1, firstEnd - eq - 1), value))
-            range.malformed = true;
-        else
-            range.start = value;
+        spec.firstBad = !readNumber(line.substr(eq + 1, firstEnd - eq - 1), spec.first);
         if (dash != line.size() - 1) {
-            const std::string last = dash == npos ? line : line.substr(dash + 1);
-            if (!readNumber(last, value))
-                range.malformed = true;
-            else if (value < range.end)
-                range.end = value + 1;
+            spec.hasLast = true;
+            spec.lastBad = !readNumber(dash == npos ? line : line.substr(dash + 1), spec.last);
         }
     } else {
         // -suffix
-        const std::string suffix = dash == npos ? line : line.substr(dash + 1);
-        if (!readNumber(suffix, value) || value < 0)
+        spec.suffix = true;
+        spec.firstBad = !readNumber(dash == npos ? line : line.substr(dash + 1), spec.first) ||
+                        spec.first < 0;
+    }
+    return true;
+}
+
+void applyRange(const RangeSpec& spec, ByteRange& range) {
+    if (spec.suffix) {
+        if (spec.firstBad)
             range.malformed = true;
         else
-            range.start = value >= range.end ? 0 : range.end - value;
+            range.start = spec.first >= range.end ? 0 : range.end - spec.first;
+    } else {
+        if (spec.firstBad)
+            range.malformed = true;
+        else
+            range.start = spec.first;
+        if (spec.hasLast) {
+            if (spec.lastBad)
+                range.malformed = true;
+            else if (spec.last < range.end)
+                range.end = spec.last + 1;
+        }
     }
     range.ranged = true;
+}
+
+void applyRangeLine(const std::string& line, ByteRange& range) {
+    RangeSpec spec;
+    if (parseRangeLine(line, spec))
+        applyRange(spec, range);
 }
 
 std::string extensionOf(const std::string& path) {

@@ -31,8 +31,26 @@ struct ByteRange {
     bool unsatisfiable() const { return ranged && (malformed || start >= end); }
 };
 
-// Applies one header line to range when it begins with "Range:"; other lines
-// leave it alone. range.end starts at the size of the file.
+// What one "Range:" line contributes, kept in place of the line until the
+// size of the file is known: its form and its numbers.
+struct RangeSpec {
+    bool suffix = false;     // "-n": n bytes back from the end reached so far
+    bool firstBad = false;   // the first number (or n) was missing or did not fit
+    bool hasLast = false;    // a last byte follows the dash
+    bool lastBad = false;    // that number was missing or did not fit
+    long long first = 0;     // the first byte, or n
+    long long last = 0;      // the last byte
+};
+
+// Reads a header line that begins with "Range:" into spec; false for every
+// other line.
+bool parseRangeLine(const std::string& line, RangeSpec& spec);
+
+// Applies one Range line to range, whose end starts at the size of the file;
+// successive lines are applied in the order they came.
+void applyRange(const RangeSpec& spec, ByteRange& range);
+
+// parseRangeLine and applyRange in one step; other lines leave range alone.
 void applyRangeLine(const std::string& line, ByteRange& range);
 
 // The extension of the last "/"-element of path, dot included; empty when

@@ -35,6 +35,8 @@ struct ServerLimits {
     int receiveTimeout = 10000;        // ms one read of the request may wait
     int sendTimeout = 30000;           // ms one send of the answer may wait
     int requestTime = 30000;           // ms the whole request may take to arrive
+    int drainTime = 2000;              // ms the rest of a request is read after the answer
+    unsigned long drainBytes = 1 << 20;  // bytes read then at most
 };
 extern ServerLimits serverLimits;
 

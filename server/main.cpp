@@ -5,6 +5,7 @@
 #include <vrex/Socket.h>
 #include <vrex/VersionInfo.h>
 
+#include <boost/bind/bind.hpp>
 #include <boost/thread/thread.hpp>
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <thread>
 
 namespace {
+
+const std::size_t connectionStack = 64 * 1024;
 
 // A descriptor held in reserve: when the process has none left, letting this
 // one go makes room to accept the waiting client and drop it, instead of
@@ -73,6 +76,13 @@ int main() {
         }
         server->listen(5);
 
+        // A connection's thread needs a few KiB of stack; the default of
+        // several MiB costs more to map than the whole request takes. The
+        // address sanitizer's larger frames keep the default.
+        boost::thread::attributes threadAttributes;
+#if !defined(__SANITIZE_ADDRESS__)
+        threadAttributes.set_stack_size(connectionStack);
+#endif
         SpareDescriptor spare;
         for (;;) {
             vrex::Pointer<vrex::Socket> client;
@@ -83,7 +93,9 @@ int main() {
                 continue;
             }
             try {
-                boost::thread(handleRequest, vrex::Pointer<vrex::IODevice>(client)).detach();
+                boost::thread(threadAttributes,
+                              boost::bind(handleRequest, vrex::Pointer<vrex::IODevice>(client)))
+                    .detach();
             } catch (const boost::thread_resource_error&) {
                 // No thread to serve it: the client is dropped with its Pointer.
             }

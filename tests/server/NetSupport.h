@@ -171,6 +171,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.clear();
     }
+    pid_t pid() const { return pid_; }
     // True while the process runs.
     bool alive() {
         if (exited_)

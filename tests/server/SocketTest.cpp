@@ -259,6 +259,50 @@ TEST_F(SocketTest, ReceiveTimeoutAnswersNothing) {
     EXPECT_EQ(served->getState(), vrex::IODevice::Open);
 }
 
+TEST_F(SocketTest, TimeoutsCanBeSetOneAtATime) {
+    Pointer<Socket> client, served;
+    connectPair(8009, client, served);
+    Pointer<vrex::POSIXSocket> posix = Pointer<vrex::POSIXSocket>::cast(served);
+    posix->setTimeouts(1500, 2500);
+    posix->setTimeouts(300, -1);
+    // The accepted descriptor: the one whose own port is 8009 (the
+    // listener is gone).
+    int newest = -1;
+    for (int d = 0; d < 1024; ++d) {
+        sockaddr_in address;
+        socklen_t size = sizeof(address);
+        if (::getsockname(d, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == 8009)
+            newest = d;
+    }
+    ASSERT_NE(newest, -1);
+    timeval receive = {}, send = {};
+    socklen_t length = sizeof(timeval);
+    ASSERT_EQ(::getsockopt(newest, SOL_SOCKET, SO_RCVTIMEO, &receive, &length), 0);
+    ASSERT_EQ(::getsockopt(newest, SOL_SOCKET, SO_SNDTIMEO, &send, &length), 0);
+    EXPECT_EQ(receive.tv_sec * 1000 + receive.tv_usec / 1000, 300);
+    EXPECT_EQ(send.tv_sec * 1000 + send.tv_usec / 1000, 2500);
+}
+
+TEST_F(SocketTest, CorkedWritesLeaveWithTheShutdown) {
+    Pointer<Socket> client, served;
+    connectPair(8010, client, served);
+    Pointer<vrex::POSIXSocket> posix = Pointer<vrex::POSIXSocket>::cast(served);
+    posix->setCorked(true);
+    for (const char* line : {"one\n", "two\n", "three\n"})
+        EXPECT_EQ(served->writeData(line, std::strlen(line)), static_cast<int>(std::strlen(line)));
+    served->shutdown();
+    std::string received;
+    char buffer[64];
+    for (int got; (got = client->readData(buffer, sizeof(buffer))) > 0;)
+        received.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(received, "one\ntwo\nthree\n");
+    EXPECT_EQ(client->getState(), vrex::IODevice::Open | vrex::IODevice::AtEnd);
+    posix->setCorked(false);
+    served->close();
+    EXPECT_EQ(reasonOf([&] { posix->setCorked(true); }), NetworkException::Closed);
+}
+
 TEST_F(SocketTest, DropPendingTakesOneWaitingClient) {
     Pointer<Socket> server = Socket::create(Socket::TCP, 0);
     server->bind(8007);

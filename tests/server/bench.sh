@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Measures webserver against nginx with wrk on the loopback of a private
-# network namespace, both answering "Connection: close" requests: requests
-# per second and latency for a 10 KB file, throughput for a 1 MiB file.
-# Usage: tests/server/bench.sh [path/to/webserver] [seconds per run]
+# Measures webserver against nginx (one worker, sendfile) with wrk on the
+# loopback of a private network namespace, every request "Connection: close":
+# requests/s and p50/p99 latency for a 10 KB and a 1 MiB file at 1, 8 and 50
+# connections. Each round runs every case once for both servers, one after
+# the other; the table gives the median of the rounds.
+# Usage: tests/server/bench.sh [path/to/webserver] [seconds per run] [rounds]
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-server=${1:-$root/build-server/server/webserver}
+server=${1:-$root/build/server/webserver}
 seconds=${2:-5}
+rounds=${3:-3}
 server=$(cd "$(dirname "$server")" && pwd)/$(basename "$server")
 [ -x "$server" ] || { echo "bench: no webserver at $server" >&2; exit 1; }
 
 if [ "${VREX_BENCH_NETNS:-}" != 1 ]; then
-    exec unshare -n -- env VREX_BENCH_NETNS=1 bash -c 'ip link set lo up && exec "$@"' bench "$0" "$server" "$seconds"
+    exec unshare -n -- env VREX_BENCH_NETNS=1 bash -c 'ip link set lo up && exec "$@"' bench "$0" "$server" "$seconds" "$rounds"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrex-bench-XXXXXX")
@@ -25,13 +28,13 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/www"
-chmod 755 "$work" "$work/www"  # nginx workers read as an unprivileged user
+chmod 755 "$work" "$work/www"  # the nginx worker reads as an unprivileged user
 head -c 10240 /dev/urandom > "$work/www/10k.png"
 head -c 1048576 /dev/urandom > "$work/www/1m.ogv"
 chmod 644 "$work/www/"*
 
 cat > "$work/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes 1;
 pid $work/nginx.pid;
 error_log $work/error.log;
 events { worker_connections 4096; }
@@ -63,46 +66,56 @@ for port in 80 8081; do
     done
 done
 
-# wrk run; prints "requests/s latency-avg-ms latency-p99-ms bytes/s errors".
+# One wrk run; prints "requests/s p50-ms p99-ms errors".
 measure() {
-    local url=$1 connections=$2
-    wrk -t4 -c"$connections" -d"${seconds}s" --latency -H 'Connection: close' "$url" > "$work/wrk.out" 2>&1
+    local url=$1 connections=$2 threads=$2
+    [ "$threads" -gt 4 ] && threads=4
+    wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency -H 'Connection: close' "$url" > "$work/wrk.out" 2>&1
     awk '
         function ms(v) {
             if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0;
             if (v ~ /s$/) return v * 1000; return v
         }
-        function bytes(v) {
-            if (v ~ /GB$/) return v * 1073741824; if (v ~ /MB$/) return v * 1048576;
-            if (v ~ /KB$/) return v * 1024; return v + 0
-        }
-        /^ +Latency +[0-9]/ { avg = ms($2) }
+        /^ +50%/ { p50 = ms($2) }
         /^ +99%/ { p99 = ms($2) }
         /^Requests\/sec:/ { rps = $2 }
-        /^Transfer\/sec:/ { bps = bytes($2) }
-        /Socket errors|Non-2xx/ { errors = errors $0 ";" }
-        END { printf "%s %.3f %.3f %.0f %s\n", rps, avg, p99, bps, (errors == "" ? "none" : errors) }
+        /Socket errors|Non-2xx/ { gsub(/ +/, "_"); errors = errors $0 ";" }
+        END { printf "%.0f %.3f %.3f %s\n", rps, p50, p99, (errors == "" ? "none" : errors) }
     ' "$work/wrk.out"
 }
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-echo "wrk ${seconds}s per run, 4 threads, Connection: close; nginx $(nginx -v 2>&1 | sed 's/.*\///')"
+files="10k.png 1m.ogv"
+counts="1 8 50"
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "wrk ${seconds}s per run, $rounds rounds, Connection: close; nginx $(nginx -v 2>&1 | sed 's/.*\///'), one worker, sendfile"
 measure "http://127.0.0.1:80/10k.png" 8 > /dev/null  # warm-up
-read -r w_rps w_avg w_p99 _ w_err < <(measure "http://127.0.0.1:80/10k.png" 50)
-read -r n_rps n_avg n_p99 _ n_err < <(measure "http://127.0.0.1:8081/10k.png" 50)
-read -r w4_rps w4_avg _ _ _ < <(measure "http://127.0.0.1:80/10k.png" 4)
-read -r n4_rps n4_avg _ _ _ < <(measure "http://127.0.0.1:8081/10k.png" 4)
-read -r _ _ _ w_bps w_err2 < <(measure "http://127.0.0.1:80/1m.ogv" 16)
-read -r _ _ _ n_bps n_err2 < <(measure "http://127.0.0.1:8081/1m.ogv" 16)
+measure "http://127.0.0.1:8081/10k.png" 8 > /dev/null
+: > "$work/results"
+for round in $(seq "$rounds"); do
+    for file in $files; do
+        for c in $counts; do
+            for side in webserver:80 nginx:8081; do
+                read -r rps p50 p99 errors < <(measure "http://127.0.0.1:${side#*:}/$file" "$c")
+                echo "$round ${side%%:*} $file $c $rps $p50 $p99 $errors" >> "$work/results"
+            done
+        done
+    done
+done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+pick() { awk -v s="$1" -v f="$2" -v c="$3" -v k="$4" '$2 == s && $3 == f && $4 == c { print $k }' "$work/results" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-mib() { awk -v v="$1" 'BEGIN { printf "%.1f", v / 1048576 }'; }
 
-printf '%-28s %14s %14s %8s\n' "" webserver nginx ratio
-printf '%-28s %14s %14s %8s\n' "10 KB requests/s (c50)" "$w_rps" "$n_rps" "$(ratio "$w_rps" "$n_rps")"
-printf '%-28s %14s %14s %8s\n' "10 KB latency avg ms" "$w_avg" "$n_avg" "$(ratio "$w_avg" "$n_avg")"
-printf '%-28s %14s %14s %8s\n' "10 KB latency p99 ms" "$w_p99" "$n_p99" "$(ratio "$w_p99" "$n_p99")"
-printf '%-28s %14s %14s %8s\n' "10 KB requests/s (c4)" "$w4_rps" "$n4_rps" "$(ratio "$w4_rps" "$n4_rps")"
-printf '%-28s %14s %14s %8s\n' "10 KB latency avg ms (c4)" "$w4_avg" "$n4_avg" "$(ratio "$w4_avg" "$n4_avg")"
-printf '%-28s %14s %14s %8s\n' "1 MiB MiB/s (c16)" "$(mib "$w_bps")" "$(mib "$n_bps")" "$(ratio "$w_bps" "$n_bps")"
-echo "errors: webserver ${w_err}/${w_err2}, nginx ${n_err}/${n_err2}"
+printf '\n%-6s %4s | %10s %10s %6s | %9s %9s | %9s %9s\n' file conn "web req/s" "ngx req/s" ratio "web p50" "ngx p50" "web p99" "ngx p99"
+for file in $files; do
+    for c in $counts; do
+        w=$(pick webserver "$file" "$c" 5); n=$(pick nginx "$file" "$c" 5)
+        printf '%-6s %4s | %10s %10s %6s | %9s %9s | %9s %9s\n' "${file%%.*}" "c$c" "$w" "$n" "$(ratio "$w" "$n")" \
+            "$(pick webserver "$file" "$c" 6)" "$(pick nginx "$file" "$c" 6)" \
+            "$(pick webserver "$file" "$c" 7)" "$(pick nginx "$file" "$c" 7)"
+    done
+done
+echo "(latency in ms; medians of $rounds rounds)"
+errors=$(awk '$8 != "none" { print "round " $1 " " $2 " " $3 " c" $4 ": " $8 }' "$work/results")
+[ -z "$errors" ] && echo "errors: none" || { echo "errors:"; echo "$errors"; }

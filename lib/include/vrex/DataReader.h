@@ -47,6 +47,10 @@ public:
         return buffer[static_cast<std::size_t>(position++)];
     }
 
+    // The bytes still unread in the buffer: readByte calls the device only
+    // when this is 0.
+    int buffered() const { return limit - position; }
+
     // Up to size bytes: the buffered ones, then at most one device read.
     // Returns fewer when the device delivers fewer (0 included); never
     // throws on its own account.

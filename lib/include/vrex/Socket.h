@@ -97,8 +97,13 @@ public:
     void shutdown() override;
 
     // Bounds how long one read or write may wait, in milliseconds (0: no
-    // bound); a read or write that runs out answers 0.
+    // bound, negative: left as it is); a read or write that runs out
+    // answers 0.
     void setTimeouts(int receiveMilliseconds, int sendMilliseconds);
+    // While corked, a TCP connection sends only full segments, so many small
+    // writes leave as few segments; shutdown, close or uncorking send what
+    // is held back at once.
+    void setCorked(bool corked);
     // Accepts one waiting connection without blocking and closes it at once;
     // false when none was waiting or it could not be taken. A listening
     // server uses it to drop a client it has no room for.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -212,10 +213,20 @@ void POSIXSocket::shutdown() {
 }
 
 void POSIXSocket::setTimeouts(int receiveMilliseconds, int sendMilliseconds) {
-    timeval receive = {receiveMilliseconds / 1000, (receiveMilliseconds % 1000) * 1000};
-    timeval send = {sendMilliseconds / 1000, (sendMilliseconds % 1000) * 1000};
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof(receive)) == -1 ||
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof(send)) == -1)
+    const int options[2] = {SO_RCVTIMEO, SO_SNDTIMEO};
+    const int milliseconds[2] = {receiveMilliseconds, sendMilliseconds};
+    for (int i = 0; i < 2; ++i) {
+        if (milliseconds[i] < 0)
+            continue;
+        const timeval limit = {milliseconds[i] / 1000, (milliseconds[i] % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, options[i], &limit, sizeof(limit)) == -1)
+            fail();
+    }
+}
+
+void POSIXSocket::setCorked(bool corked) {
+    const int on = corked ? 1 : 0;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof(on)) == -1)
         fail();
 }
 
