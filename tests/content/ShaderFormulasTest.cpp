@@ -1,5 +1,6 @@
-// The 17 scene programs drawn into a small RGBA8 framebuffer and compared,
-// pixel by pixel, with a CPU model of their vertex and fragment formulas.
+// The 17 scene programs drawn into a small floating-point framebuffer and
+// compared, pixel by pixel, with a CPU model of their vertex and fragment
+// formulas.
 //
 // Each case draws one quad as two triangles, the first facing the viewer and
 // the second facing away, with its own attributes, uniforms and small
@@ -37,8 +38,14 @@ namespace {
 
 constexpr int kWidth = 24;
 constexpr int kHeight = 24;
-// Allowed difference per channel, in units of 8-bit colour.
-constexpr double kTolerance = 3.0;
+// Allowed difference per channel. Colours are read back as floats and, as an
+// 8-bit buffer would store them, clamped to [0, 1] on both sides. With float
+// textures and a float buffer the driver differs from the model only by its
+// single-precision arithmetic (pow, normalize, the interpolation of the
+// varyings): at most about 1e-5 in any case. The bound sits a few times above
+// that and some 400 times below one step of 8-bit colour, so that a constant
+// off in its third digit shows.
+constexpr double kTolerance = 3e-5;
 const unsigned char kClear[4] = {26, 51, 77, 102};
 
 // ---- small vector math in double ------------------------------------------
@@ -693,7 +700,9 @@ struct FramebufferFunctions {
         glxFunction<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
 };
 
-// A window for the context and an RGBA8 framebuffer of kWidth x kHeight.
+// A window for the context and a framebuffer of kWidth x kHeight with a
+// 32-bit float per channel, so that colours come back neither rounded to 8 bits
+// nor clamped.
 class FormulaEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -706,7 +715,7 @@ public:
         fb.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         fb.genRenderbuffers(1, &colour);
         fb.bindRenderbuffer(GL_RENDERBUFFER, colour);
-        fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        fb.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA32F, kWidth, kHeight);
         fb.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         ASSERT_EQ(fb.checkFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         glViewport(0, 0, kWidth, kHeight);
@@ -769,7 +778,10 @@ GLuint makeTexture(const Texture& t) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.size, t.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+    // Stored as floats (the same values, k / 255), so that the driver filters
+    // them with full-precision weights; filtering 8-bit texels, it rounds the
+    // weights and the result to 8 bits, about 0.002 apart from the exact blend.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, t.size, t.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
     GLint filter = t.linear ? GL_LINEAR : GL_NEAREST;
     GLint wrap = t.linear ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -787,8 +799,8 @@ void uploadVectors(GLuint program, const char* name, const std::vector<V4>& vect
     glUniform4fv(glGetUniformLocation(program, name), GLsizei(vectors.size()), values.data());
 }
 
-// Draws the case and returns the framebuffer's RGBA bytes.
-std::vector<unsigned char> drawCase(const Case& cs, GLuint program, const std::vector<Vertex>& vertices) {
+// Draws the case and returns the framebuffer's RGBA values.
+std::vector<float> drawCase(const Case& cs, GLuint program, const std::vector<Vertex>& vertices) {
     const ProgramModel& m = kPrograms[cs.program];
     glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, kClear[3] / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -826,7 +838,9 @@ std::vector<unsigned char> drawCase(const Case& cs, GLuint program, const std::v
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
     for (size_t i = 0; i < m.attributes.size(); ++i)
         glDisableVertexAttribArray(GLuint(i));
-    std::vector<unsigned char> pixels = readPixelsRGBA(kWidth, kHeight);
+    std::vector<float> pixels(size_t(4 * kWidth * kHeight));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, pixels.data());
     for (size_t unit = 0; unit < textures.size(); ++unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -850,13 +864,15 @@ TEST(ShaderFormulas, EveryProgramDrawsWhatItsFormulaGives) {
         GLuint program = buildProgram(m, error);
         ASSERT_NE(program, 0u) << error;
         std::vector<Vertex> vertices = quadVertices(cs);
-        std::vector<unsigned char> pixels = drawCase(cs, program, vertices);
+        std::vector<float> pixels = drawCase(cs, program, vertices);
         glDeleteProgram(program);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         std::vector<Expected> expected = modelFrame(cs, vertices);
 
         int compared = 0, covered = 0, wrong = 0;
+        double worst = 0;
         std::ostringstream report;
+        report.precision(7);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const Expected& e = expected[size_t(y * kWidth + x)];
@@ -864,21 +880,29 @@ TEST(ShaderFormulas, EveryProgramDrawsWhatItsFormulaGives) {
                     continue;
                 ++compared;
                 covered += e.covered;
-                const unsigned char* got = &pixels[size_t(4 * (y * kWidth + x))];
+                const float* read = &pixels[size_t(4 * (y * kWidth + x))];
+                double got[4];
                 bool bad = false;
-                for (int k = 0; k < 4; ++k)
-                    bad |= std::fabs(got[k] - e.rgba[k] * 255.0) > kTolerance;
+                for (int k = 0; k < 4; ++k) {
+                    got[k] = std::clamp(double(read[k]), 0.0, 1.0);
+                    double difference = std::fabs(got[k] - e.rgba[k]);
+                    worst = std::max(worst, difference);
+                    bad |= difference > kTolerance;
+                }
                 if (bad && ++wrong <= 6) {
                     report << "\n  pixel (" << x << ", " << y << ")" << (e.covered ? "" : " (outside)")
-                           << ": got " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " "
-                           << int(got[3]) << ", expected";
+                           << ": got";
                     for (int k = 0; k < 4; ++k)
-                        report << " " << std::lround(e.rgba[k] * 255.0 * 10) / 10.0;
+                        report << " " << got[k];
+                    report << ", expected";
+                    for (int k = 0; k < 4; ++k)
+                        report << " " << e.rgba[k];
                 }
             }
         }
         EXPECT_GE(covered, 120) << "too few pixels of the quad were compared";
-        EXPECT_EQ(wrong, 0) << wrong << " of " << compared << " pixels differ" << report.str();
+        EXPECT_EQ(wrong, 0) << wrong << " of " << compared << " pixels differ, by up to " << worst
+                            << report.str();
     }
     for (int i = 0; i < kProgramCount; ++i)
         EXPECT_TRUE(seen[size_t(i)]) << kPrograms[i].label << " has no case";
