@@ -1,6 +1,6 @@
-// The 17 scene programs drawn into a small floating-point framebuffer and
-// compared, pixel by pixel, with a CPU model of their vertex and fragment
-// formulas.
+// The 17 scene programs drawn with float textures into a small float
+// framebuffer and compared, pixel by pixel, with a CPU model of their vertex
+// and fragment formulas, far closer than one step of 8-bit colour.
 //
 // Each case draws one quad as two triangles, the first facing the viewer and
 // the second facing away, with its own attributes, uniforms and small
@@ -43,8 +43,8 @@ constexpr int kHeight = 24;
 // textures and a float buffer the driver differs from the model only by its
 // single-precision arithmetic (pow, normalize, the interpolation of the
 // varyings): at most about 1e-5 in any case. The bound sits a few times above
-// that and some 400 times below one step of 8-bit colour, so that a constant
-// off in its third digit shows.
+// that and some 130 times below one step of 8-bit colour (1/255), so that a
+// constant off in its third digit shows.
 constexpr double kTolerance = 3e-5;
 const unsigned char kClear[4] = {26, 51, 77, 102};
 
@@ -779,8 +779,8 @@ GLuint makeTexture(const Texture& t) {
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Stored as floats (the same values, k / 255), so that the driver filters
-    // them with full-precision weights; filtering 8-bit texels, it rounds the
-    // weights and the result to 8 bits, about 0.002 apart from the exact blend.
+    // them in float; 8-bit texels it filters in 8-bit fixed point, weights and
+    // result, which leaves the colours drawn here up to about 0.004 off.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, t.size, t.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
     GLint filter = t.linear ? GL_LINEAR : GL_NEAREST;
     GLint wrap = t.linear ? GL_CLAMP_TO_EDGE : GL_REPEAT;
