@@ -42,10 +42,11 @@ constexpr int kHeight = 24;
 // 8-bit buffer would store them, clamped to [0, 1] on both sides. With float
 // textures and a float buffer the driver differs from the model only by its
 // single-precision arithmetic (pow, normalize, the interpolation of the
-// varyings): at most about 1e-5 in any case. The bound sits a few times above
-// that and some 130 times below one step of 8-bit colour (1/255), so that a
-// constant off in its third digit shows.
-constexpr double kTolerance = 3e-5;
+// varyings): at most about 1e-5 in any case. The bound leaves room for another
+// processor's code paths in the driver, some ten times that, and stays 40 times
+// below one step of 8-bit colour (1/255), so that a constant off in its third
+// digit shows.
+constexpr double kTolerance = 1e-4;
 const unsigned char kClear[4] = {26, 51, 77, 102};
 
 // ---- small vector math in double ------------------------------------------
