@@ -17,8 +17,6 @@
 
 namespace {
 
-const std::size_t connectionStack = 64 * 1024;
-
 // A descriptor held in reserve: when the process has none left, letting this
 // one go makes room to accept the waiting client and drop it, instead of
 // failing on that same client for ever.
@@ -81,7 +79,7 @@ int main() {
         // address sanitizer's larger frames keep the default.
         boost::thread::attributes threadAttributes;
 #if !defined(__SANITIZE_ADDRESS__)
-        threadAttributes.set_stack_size(connectionStack);
+        threadAttributes.set_stack_size(connectionStackSize);
 #endif
         SpareDescriptor spare;
         for (;;) {
