@@ -106,10 +106,15 @@ void endAnswer(vrex::Pointer<vrex::IODevice>& client) {
     if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
         try {
             socket->shutdown();
-            socket->setTimeouts(serverLimits.drainTime, -1);
             char scrap[4096];
             const Clock::time_point until = Clock::now() + std::chrono::milliseconds(serverLimits.drainTime);
-            for (unsigned long total = 0; total < serverLimits.drainBytes && Clock::now() < until;) {
+            for (unsigned long total = 0; total < serverLimits.drainBytes;) {
+                // Each read waits only for what is left of the drain time.
+                const long long left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+                if (left <= 0)
+                    break;
+                socket->setTimeouts(static_cast<int>(left), -1);
                 const int got = socket->readData(scrap, sizeof(scrap));
                 if (got <= 0)
                     break;

@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -132,6 +133,32 @@ TEST_F(HandlerTest, SlowReaderStillGetsEveryByte) {
     EXPECT_EQ(received.substr(0, header.size()), header);
     EXPECT_TRUE(received.substr(header.size()) == nettest::pattern(8 << 20, 9).substr(8088608));
     EXPECT_EQ(finish(), "\"big.bin\" (8088608-8388607/8388608) application/octet-stream\n");
+}
+
+TEST_F(HandlerTest, TricklingClientCannotStretchTheDrain) {
+    // A byte just inside each wait would keep a drain going whose every
+    // read may wait the whole drain time again.
+    serverLimits.drainTime = 1000;
+    nettest::writeFile(dir / "one.js", "x");
+    nettest::RawClient c(80);
+    c.send("GET /one.js HTTP/1.1\r\n\r\n");
+    serve();
+    bool closed = false;
+    EXPECT_EQ(c.receiveAll(5000, &closed).substr(0, 16), "HTTP/1.1 200 OK\n");
+    ASSERT_TRUE(closed);
+    const auto shut = Clock::now();
+    std::atomic<bool> done(false);
+    std::thread trickle([&] {
+        for (int i = 0; i < 6 && !done; ++i) {
+            ::send(c.fd(), "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        }
+    });
+    finish();
+    const auto drained = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shut);
+    done = true;
+    trickle.join();
+    EXPECT_LT(drained.count(), 1500);
 }
 
 // Serves one connection on a thread whose stack of connectionStackSize bytes
