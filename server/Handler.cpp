@@ -191,10 +191,11 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     for (const request::RangeSpec& spec : ranges)
         request::applyRange(spec, range);
     if (range.unsatisfiable()) {
+        // Closed before the answer: a failing close must not add a 404 to it.
+        file->close();
         report("error: range not satisfiable for " + request::quote(path));
         sendError(client, "HTTP/1.1 416 Range Not Satisfiable\n",
                   vrex::arg(ref("Content-Range: bytes */%0\n"), size));
-        file->close();
         endAnswer(client);
         return;
     }
@@ -235,12 +236,12 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
             write(client, vrex::StringRef(piece, static_cast<unsigned long>(n)));
             length -= n;
         }
+        file->close();
     } catch (const vrex::FileException& e) {
         report(std::string("error: ") + e.what() + " for " + request::quote(path));
         client->close();
         return;
     }
-    file->close();
     endAnswer(client);
 }
 
