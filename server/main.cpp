@@ -74,7 +74,7 @@ int main() {
         }
         server->listen(5);
 
-        // A connection's thread needs a few KiB of stack; the default of
+        // A connection's thread needs under 20 KiB of stack; the default of
         // several MiB costs more to map than the whole request takes. The
         // address sanitizer's larger frames keep the default.
         boost::thread::attributes threadAttributes;
