@@ -106,10 +106,15 @@ void endAnswer(vrex::Pointer<vrex::IODevice>& client) {
     if (auto* socket = dynamic_cast<vrex::POSIXSocket*>(client.get())) {
         try {
             socket->shutdown();
-            socket->setTimeouts(serverLimits.drainTime, -1);
             char scrap[4096];
             const Clock::time_point until = Clock::now() + std::chrono::milliseconds(serverLimits.drainTime);
-            for (unsigned long total = 0; total < serverLimits.drainBytes && Clock::now() < until;) {
+            for (unsigned long total = 0; total < serverLimits.drainBytes;) {
+                // Each read waits only for what is left of the drain time.
+                const long long left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+                if (left <= 0)
+                    break;
+                socket->setTimeouts(static_cast<int>(left), -1);
                 const int got = socket->readData(scrap, sizeof(scrap));
                 if (got <= 0)
                     break;
@@ -186,10 +191,11 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     for (const request::RangeSpec& spec : ranges)
         request::applyRange(spec, range);
     if (range.unsatisfiable()) {
+        // Closed before the answer: a failing close must not add a 404 to it.
+        file->close();
         report("error: range not satisfiable for " + request::quote(path));
         sendError(client, "HTTP/1.1 416 Range Not Satisfiable\n",
                   vrex::arg(ref("Content-Range: bytes */%0\n"), size));
-        file->close();
         endAnswer(client);
         return;
     }
@@ -230,12 +236,12 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
             write(client, vrex::StringRef(piece, static_cast<unsigned long>(n)));
             length -= n;
         }
+        file->close();
     } catch (const vrex::FileException& e) {
         report(std::string("error: ") + e.what() + " for " + request::quote(path));
         client->close();
         return;
     }
-    file->close();
     endAnswer(client);
 }
 

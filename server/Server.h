@@ -13,6 +13,7 @@
 
 #include <boost/thread/mutex.hpp>
 
+#include <cstddef>
 #include <exception>
 #include <map>
 #include <string>
@@ -39,6 +40,9 @@ struct ServerLimits {
     unsigned long drainBytes = 1 << 20;  // bytes read then at most
 };
 extern ServerLimits serverLimits;
+
+// The stack of a connection's thread.
+const std::size_t connectionStackSize = 64 * 1024;
 
 // Serves one request on the connection and closes it.
 void handleRequest(vrex::Pointer<vrex::IODevice> client);

@@ -17,8 +17,6 @@
 
 namespace {
 
-const std::size_t connectionStack = 64 * 1024;
-
 // A descriptor held in reserve: when the process has none left, letting this
 // one go makes room to accept the waiting client and drop it, instead of
 // failing on that same client for ever.
@@ -76,12 +74,12 @@ int main() {
         }
         server->listen(5);
 
-        // A connection's thread needs a few KiB of stack; the default of
+        // A connection's thread needs under 20 KiB of stack; the default of
         // several MiB costs more to map than the whole request takes. The
         // address sanitizer's larger frames keep the default.
         boost::thread::attributes threadAttributes;
 #if !defined(__SANITIZE_ADDRESS__)
-        threadAttributes.set_stack_size(connectionStack);
+        threadAttributes.set_stack_size(connectionStackSize);
 #endif
         SpareDescriptor spare;
         for (;;) {

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -126,6 +133,97 @@ TEST_F(HandlerTest, SlowReaderStillGetsEveryByte) {
     EXPECT_EQ(received.substr(0, header.size()), header);
     EXPECT_TRUE(received.substr(header.size()) == nettest::pattern(8 << 20, 9).substr(8088608));
     EXPECT_EQ(finish(), "\"big.bin\" (8088608-8388607/8388608) application/octet-stream\n");
+}
+
+TEST_F(HandlerTest, TricklingClientCannotStretchTheDrain) {
+    // A byte just inside each wait would keep a drain going whose every
+    // read may wait the whole drain time again.
+    serverLimits.drainTime = 1000;
+    nettest::writeFile(dir / "one.js", "x");
+    nettest::RawClient c(80);
+    c.send("GET /one.js HTTP/1.1\r\n\r\n");
+    serve();
+    bool closed = false;
+    EXPECT_EQ(c.receiveAll(5000, &closed).substr(0, 16), "HTTP/1.1 200 OK\n");
+    ASSERT_TRUE(closed);
+    const auto shut = Clock::now();
+    std::atomic<bool> done(false);
+    std::thread trickle([&] {
+        for (int i = 0; i < 6 && !done; ++i) {
+            ::send(c.fd(), "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        }
+    });
+    finish();
+    const auto drained = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shut);
+    done = true;
+    trickle.join();
+    EXPECT_LT(drained.count(), 1500);
+}
+
+// Serves one connection on a thread whose stack of connectionStackSize bytes
+// is painted first, and returns how many bytes of it were touched: the
+// deepest frame plus what the thread library keeps at the top.
+struct PaintedStackRun {
+    vrex::Pointer<vrex::IODevice> client;
+};
+
+// Takes the client over, so the socket closes when handleRequest is done.
+void* serveOnPaintedStack(void* argument) {
+    vrex::Pointer<vrex::IODevice> client = static_cast<PaintedStackRun*>(argument)->client;
+    static_cast<PaintedStackRun*>(argument)->client = nullptr;
+    handleRequest(client);
+    return nullptr;
+}
+
+TEST_F(HandlerTest, EveryAnswerFitsTheConnectionStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the server keeps the default stack under the address sanitizer";
+#endif
+    serverLimits.receiveTimeout = 200;
+    serverLimits.drainTime = 200;
+    nettest::writeFile(dir / "index.html", nettest::pattern(10000, 3));
+    const struct {
+        const char* request;  // nullptr: the client closes without a word
+        const char* status;   // how the answer begins; "" for none
+    } cases[] = {
+        {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK\n"},
+        {"GET /index.html HTTP/1.1\r\nRange: bytes=10-\r\nRange: bytes=-100\r\n\r\n", "HTTP/1.1 206"},
+        {"GET /missing.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404"},
+        {"GET /index.html HTTP/1.1\r\nRange: bytes=5-1\r\n\r\n", "HTTP/1.1 416"},
+        {"GET /%zz HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
+        {"GET /x HTTP/1.1\r\nX: 1\r\nX: 1\r\nX: 1\r\n\r\n", "HTTP/1.1 431"},
+        {"POST / HTTP/1.1\r\n\r\n", ""},
+        {nullptr, ""},
+    };
+    serverLimits.headerLines = 2;
+    std::size_t deepest = 0;
+    std::vector<unsigned char> stack(connectionStackSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request ? c.request : "(closed)");
+        nettest::RawClient client(80);
+        if (c.request)
+            client.send(c.request);
+        else
+            ::shutdown(client.fd(), SHUT_WR);
+        PaintedStackRun run{listener->accept()};
+        std::fill(stack.begin(), stack.end(), 0xa5);
+        pthread_attr_t attributes;
+        ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(::pthread_attr_setstack(&attributes, stack.data(), stack.size()), 0);
+        pthread_t thread;
+        ASSERT_EQ(::pthread_create(&thread, &attributes, serveOnPaintedStack, &run), 0);
+        ::pthread_attr_destroy(&attributes);
+        const std::string answer = client.receiveAll();
+        ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+        EXPECT_EQ(answer.substr(0, std::strlen(c.status)), c.status);
+        std::size_t untouched = 0;
+        while (untouched < stack.size() && stack[untouched] == 0xa5)
+            ++untouched;
+        deepest = std::max(deepest, stack.size() - untouched);
+    }
+    std::fprintf(stderr, "deepest stack use: %zu of %zu bytes\n", deepest, connectionStackSize);
+    EXPECT_LT(deepest, connectionStackSize / 2);
 }
 
 TEST(HandlerReadLine, TrimsAndBounds) {
