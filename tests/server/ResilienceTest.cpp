@@ -7,7 +7,6 @@
 
 namespace {
 
-using nettest::Fixture;
 using nettest::RawClient;
 using nettest::Server;
 
@@ -49,29 +48,14 @@ long residentKiB(pid_t pid) {
     return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
 
-class ResilienceTest : public ::testing::Test {
+class ResilienceTest : public nettest::ServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        ::signal(SIGPIPE, SIG_IGN);
-        fixture = new Fixture();
-    }
-    static void TearDownTestSuite() {
-        delete fixture;
-        fixture = nullptr;
-    }
-    void SetUp() override { nettest::enterFreshNetwork(); }
-
     void start(const std::vector<std::string>& prefix = {}) {
         server.reset(new Server(fixture->path(), prefix));
         ASSERT_EQ(server->startLines().back(), "now open a browser and go to http://localhost/");
     }
 
-    static Fixture* fixture;
-    nettest::TempDir client;
-    std::unique_ptr<Server> server;
 };
-
-Fixture* ResilienceTest::fixture = nullptr;
 
 TEST_F(ResilienceTest, UnreadRequestBytesNeverCutTheAnswer) {
     start();

@@ -4,6 +4,7 @@
 
 #include "NetSupport.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -70,6 +71,25 @@ public:
     std::string consoleLine(int milliseconds = 5000) { return process->nextLine(milliseconds); }
 
     std::unique_ptr<Process> process;
+};
+
+// A suite of tests against the running webserver: one folder of files for the
+// whole suite, a fresh network for each test, and a folder for the client.
+class ServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::signal(SIGPIPE, SIG_IGN);
+        fixture = new Fixture();
+    }
+    static void TearDownTestSuite() {
+        delete fixture;
+        fixture = nullptr;
+    }
+    void SetUp() override { enterFreshNetwork(); }
+
+    static inline Fixture* fixture = nullptr;
+    TempDir client;
+    std::unique_ptr<Server> server;
 };
 
 }  // namespace nettest

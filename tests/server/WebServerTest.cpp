@@ -7,7 +7,6 @@
 
 namespace {
 
-using nettest::Fixture;
 using nettest::RawClient;
 using nettest::Server;
 
@@ -28,18 +27,8 @@ struct Response {
     std::string body;
 };
 
-class WebServerTest : public ::testing::Test {
+class WebServerTest : public nettest::ServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        ::signal(SIGPIPE, SIG_IGN);
-        fixture = new Fixture();
-    }
-    static void TearDownTestSuite() {
-        delete fixture;
-        fixture = nullptr;
-    }
-    void SetUp() override { nettest::enterFreshNetwork(); }
-
     // Starts the server as root: port 80.
     void start() {
         server.reset(new Server(fixture->path()));
@@ -72,12 +61,7 @@ protected:
         return c.receiveAll();
     }
 
-    static Fixture* fixture;
-    nettest::TempDir client;
-    std::unique_ptr<Server> server;
 };
-
-Fixture* WebServerTest::fixture = nullptr;
 
 std::string okHeader(long long length, const std::string& type) {
     return "HTTP/1.1 200 OK\nConnection: close\nAccept-Ranges: bytes\nContent-Length: " +
