@@ -704,12 +704,13 @@ struct FramebufferFunctions {
 // A window for the context and a framebuffer of kWidth x kHeight with a
 // 32-bit float per channel, so that colours come back neither rounded to 8 bits
 // nor clamped.
-class FormulaEnvironment : public ::testing::Environment {
+class FormulaEnvironment : public WindowEnvironment {
 public:
+    FormulaEnvironment() : WindowEnvironment("shader formulas", 64, 64) {}
     void SetUp() override {
-        vrex::Log::init();
-        ASSERT_TRUE(vrex::createWindow(vrex::StringRef("shader formulas", 15),
-                                       vrex::WindowFlags::Windowed, 64, 64));
+        WindowEnvironment::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
         FramebufferFunctions fb;
         GLuint framebuffer = 0, colour = 0;
         fb.genFramebuffers(1, &framebuffer);
@@ -724,10 +725,6 @@ public:
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DITHER);
-    }
-    void TearDown() override {
-        vrex::destroyWindow();
-        vrex::Log::close();
     }
 };
 
