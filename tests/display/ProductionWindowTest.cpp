@@ -69,13 +69,6 @@ private:
     std::vector<Saved> saved;
 };
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class Production {
 public:
     explicit Production(std::vector<std::string> args) : workFolder("vrex-production") {
@@ -141,8 +134,8 @@ public:
         return {record->viewportWidth.load(), record->viewportHeight.load()};
     }
 
-    std::string out() const { return fileText(workFolder.path() + "/.stdout"); }
-    std::string err() const { return fileText(workFolder.path() + "/.stderr"); }
+    std::string out() const { return testsupport::readFileText(workFolder.path() + "/.stdout"); }
+    std::string err() const { return testsupport::readFileText(workFolder.path() + "/.stderr"); }
 
     pid_t pid = -1;
 

@@ -67,12 +67,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readFileText;
 
 // Deterministic bytes that differ from offset to offset.
 inline std::string pattern(std::size_t size, unsigned seed = 1) {
@@ -220,7 +215,7 @@ inline bool waitListening(int port, int milliseconds = 5000) {
     std::snprintf(wanted, sizeof(wanted), ":%04X 00000000:0000 0A", port);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < until) {
-        if (readFile("/proc/net/tcp").find(wanted) != std::string::npos)
+        if (readFileText("/proc/net/tcp").find(wanted) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -43,7 +43,7 @@ std::string receiveToEnd(int fd, bool& reset, int milliseconds = 10000) {
 
 // VmRSS of a process in KiB.
 long residentKiB(pid_t pid) {
-    const std::string status = nettest::readFile("/proc/" + std::to_string(pid) + "/status");
+    const std::string status = nettest::readFileText("/proc/" + std::to_string(pid) + "/status");
     const std::string::size_type at = status.find("VmRSS:");
     return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
@@ -113,7 +113,7 @@ TEST_F(ResilienceTest, UnreadRequestBytesNeverCutTheAnswer) {
         EXPECT_EQ(nettest::run("curl -s -S -X GET --data-binary @" + client / "body" + " -o " + out +
                                " http://127.0.0.1/movie.ogv"),
                   0);
-        EXPECT_TRUE(nettest::readFile(out) == movie);
+        EXPECT_TRUE(nettest::readFileText(out) == movie);
         EXPECT_EQ(server->consoleLine(), "\"movie.ogv\" (1048576) video/ogg");
         ::unlink(out.c_str());
     }

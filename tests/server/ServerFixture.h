@@ -38,7 +38,7 @@ public:
             out.write("tail-bytes", 10);
         }
     }
-    std::string bytes(const std::string& name) const { return readFile(dir / name); }
+    std::string bytes(const std::string& name) const { return readFileText(dir / name); }
     const std::string& path() const { return dir.path(); }
 
     TempDir dir;

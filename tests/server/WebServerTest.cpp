@@ -47,8 +47,8 @@ protected:
         nettest::run(command, &output);
         Response response;
         response.status = std::atoi(output.c_str());
-        response.headers = nettest::readFile(client / "headers");
-        response.body = nettest::readFile(client / "body");
+        response.headers = nettest::readFileText(client / "headers");
+        response.body = nettest::readFileText(client / "body");
         ::unlink((client / "body").c_str());
         ::unlink((client / "headers").c_str());
         return response;
@@ -336,17 +336,17 @@ TEST_F(WebServerTest, ResumedDownloadsGiveTheWholeFile) {
     nettest::writeFile(curlFile, movie.substr(0, 123457));
 
     EXPECT_EQ(nettest::run("wget -q -c -O " + wgetFile + " http://127.0.0.1/movie.ogv"), 0);
-    EXPECT_TRUE(nettest::readFile(wgetFile) == movie);
+    EXPECT_TRUE(nettest::readFileText(wgetFile) == movie);
     EXPECT_EQ(server->consoleLine(), "\"movie.ogv\" (300000-1048575/1048576) video/ogg");
     EXPECT_EQ(nettest::run("curl -s -f -C - -o " + curlFile + " http://127.0.0.1/movie.ogv"), 0);
-    EXPECT_TRUE(nettest::readFile(curlFile) == movie);
+    EXPECT_TRUE(nettest::readFileText(curlFile) == movie);
     EXPECT_EQ(server->consoleLine(), "\"movie.ogv\" (123457-1048575/1048576) video/ogg");
 
     // Complete already: nothing more, and success.
     EXPECT_EQ(nettest::run("wget -q -c -O " + wgetFile + " http://127.0.0.1/movie.ogv"), 0);
-    EXPECT_TRUE(nettest::readFile(wgetFile) == movie);
+    EXPECT_TRUE(nettest::readFileText(wgetFile) == movie);
     EXPECT_EQ(nettest::run("curl -s -C - -o " + curlFile + " http://127.0.0.1/movie.ogv"), 0);
-    EXPECT_TRUE(nettest::readFile(curlFile) == movie);
+    EXPECT_TRUE(nettest::readFileText(curlFile) == movie);
 }
 
 TEST_F(WebServerTest, BoundedLoad) {

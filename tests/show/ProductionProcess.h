@@ -25,12 +25,6 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline std::string randomBytes(size_t n) {
     std::mt19937 random(1234);
@@ -50,7 +44,7 @@ public:
     }
     void linkFile(const std::string& name, const std::string& target) {
         if (symlink(target.c_str(), (path + "/" + name).c_str()) != 0)
-            writeFile(name, readBytes(target));
+            writeFile(name, testsupport::readFileText(target));
     }
 
     const std::string path = folder.path();
@@ -112,7 +106,7 @@ inline ProductionResult runProduction(const RunFolder& folder, std::vector<std::
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
+    result.out = testsupport::readFileText(outPath);
+    result.err = testsupport::readFileText(errPath);
     return result;
 }

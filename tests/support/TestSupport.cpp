@@ -61,6 +61,12 @@ std::vector<unsigned char> readFileBytes(const std::string& path)
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string readFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
               const std::string& outPath, const std::string& errPath)
 {

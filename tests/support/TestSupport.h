@@ -37,6 +37,7 @@ std::string datagenProgram();
 
 // All bytes of a file (none when it cannot be read).
 std::vector<unsigned char> readFileBytes(const std::string& path);
+std::string readFileText(const std::string& path);
 
 // Starts `program` with `args` in `folder`, its standard output and error
 // into the files given (inherited where a path is empty). Returns its pid,
