@@ -38,13 +38,6 @@ constexpr double kLayerSpeed = double(0.1f);
 constexpr ObjectBox kPictureBox = {{0.0f, 0.0f, 0.0f}, {1.024f, 1.7053e-16f, 0.768f}};
 constexpr ObjectBox kPanelBox = {{0.0f, 0.0f, 0.0f}, {3.2f, 1.18f, 0.0f}};
 
-const ObjectDraw kPictureDraw = {
-    overlayUnbindMaterial0, overlayBindMaterial0, "TXZY", 20, 80, GL_UNSIGNED_BYTE, 6, 6, false,
-};
-const ObjectDraw kPanelDraw = {
-    overlayUnbindMaterial1, overlayBindMaterial1, "ZYXT", 20, 0, GL_UNSIGNED_BYTE, 6, 0, false,
-};
-
 // A rotation by angle 0 about (0.5, 0.5), written out as the generated code
 // has it.
 Vec2 rotateAboutCentre(float u, float v) {
@@ -191,13 +184,17 @@ void overlayBindMaterial1(void* instanceData) {
 UnbindFunc overlayDrawObject00(DrawNode* node, UnbindFunc current) {
     const OverlayInstanceData& d = instance(node->instanceData);
     const OverlayClassData& c = classOf(d);
-    return drawObject(node, current, kPictureDraw, d.uniforms0.view, c.programs[0].objectLocation,
+    const ObjectDraw object = meshDraw(overlayUnbindMaterial0, overlayBindMaterial0,
+                                       overlayPrograms[0], layout::kOverlayObjects[0], false);
+    return drawObject(node, current, object, d.uniforms0.view, c.programs[0].objectLocation,
                       c.vertexBuffer, c.indexBuffer);
 }
 
 UnbindFunc overlayDrawObject01(DrawNode* node, UnbindFunc current) {
     const OverlayInstanceData& d = instance(node->instanceData);
     const OverlayClassData& c = classOf(d);
-    return drawObject(node, current, kPanelDraw, d.uniforms1.view, c.programs[1].objectLocation,
+    const ObjectDraw object = meshDraw(overlayUnbindMaterial1, overlayBindMaterial1,
+                                       overlayPrograms[1], layout::kOverlayObjects[1], false);
+    return drawObject(node, current, object, d.uniforms1.view, c.programs[1].objectLocation,
                       c.vertexBuffer, c.indexBuffer);
 }
