@@ -10,6 +10,7 @@
 // 1, so the height of each transparent object's box center is a constant of
 // the class (below).
 #include "DrawRecorder.h"
+#include "ExpectedDraws.h"
 #include "GLTestSupport.h"
 
 #include "content/ProductionContent.h"
