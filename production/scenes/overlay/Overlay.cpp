@@ -181,20 +181,29 @@ void overlayBindMaterial1(void* instanceData) {
     bindMaterial(classOf(d).programs[1], 2, d.uniforms1);
 }
 
-UnbindFunc overlayDrawObject00(DrawNode* node, UnbindFunc current) {
+namespace {
+
+const UnbindFunc kUnbinds[2] = {overlayUnbindMaterial0, overlayUnbindMaterial1};
+void (*const kBinds[2])(void*) = {overlayBindMaterial0, overlayBindMaterial1};
+
+// Draws object k, which is material k's, with the material's view copy and
+// program; neither quad is culled.
+UnbindFunc drawOverlayObject(DrawNode* node, UnbindFunc current, int k) {
     const OverlayInstanceData& d = instance(node->instanceData);
     const OverlayClassData& c = classOf(d);
-    const ObjectDraw object = meshDraw(overlayUnbindMaterial0, overlayBindMaterial0,
-                                       overlayPrograms[0], layout::kOverlayObjects[0], false);
-    return drawObject(node, current, object, d.uniforms0.view, c.programs[0].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    const Matrix4& view = k == 0 ? d.uniforms0.view : d.uniforms1.view;
+    const ObjectDraw object =
+        meshDraw(kUnbinds[k], kBinds[k], overlayPrograms[k], layout::kOverlayObjects[k], false);
+    return drawObject(node, current, object, view, c.programs[k].objectLocation, c.vertexBuffer,
+                      c.indexBuffer);
+}
+
+} // namespace
+
+UnbindFunc overlayDrawObject00(DrawNode* node, UnbindFunc current) {
+    return drawOverlayObject(node, current, 0);
 }
 
 UnbindFunc overlayDrawObject01(DrawNode* node, UnbindFunc current) {
-    const OverlayInstanceData& d = instance(node->instanceData);
-    const OverlayClassData& c = classOf(d);
-    const ObjectDraw object = meshDraw(overlayUnbindMaterial1, overlayBindMaterial1,
-                                       overlayPrograms[1], layout::kOverlayObjects[1], false);
-    return drawObject(node, current, object, d.uniforms1.view, c.programs[1].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    return drawOverlayObject(node, current, 1);
 }
