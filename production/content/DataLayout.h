@@ -75,36 +75,37 @@ struct ClassMeshes {
     int objectCount;
 };
 
-// In region order; the comments name the objects' draw functions.
+// Each class's objects by draw-function number: row k is what the class's
+// draw function k draws, and the draw reads its arrays and range from here.
 inline constexpr MeshObject kMechaObjects[] = {
-    {0, 44, 8639, 0, 49152, 2},             // mechaDrawObject06
-    {380116, 44, 11256, 98304, 61728, 2},   // mechaDrawObject00
-    {875380, 36, 1080, 221760, 5940, 2},    // mechaDrawObject07
-    {914260, 36, 1080, 233640, 5940, 2},    // mechaDrawObject08
-    {953140, 44, 11256, 245520, 61728, 2},  // mechaDrawObject01
-    {1448404, 36, 1080, 368976, 5940, 2},   // mechaDrawObject09
-    {1487284, 44, 4, 380856, 6, 1},         // mechaDrawObject17
-    {1487460, 44, 160, 380862, 240, 1},     // mechaDrawObject13
-    {1494500, 44, 11256, 381102, 61728, 2}, // mechaDrawObject02
-    {1989764, 36, 1080, 504558, 5940, 2},   // mechaDrawObject10
-    {2028644, 36, 350, 516438, 2100, 2},    // mechaDrawObject15
-    {2041244, 44, 4, 520638, 6, 1},         // mechaDrawObject18
-    {2041420, 36, 350, 520644, 2100, 2},    // mechaDrawObject16
-    {2054020, 36, 4180, 660420, 23988, 2},  // mechaDrawObject12
-    {2204500, 44, 160, 524844, 240, 1},     // mechaDrawObject14
-    {2211540, 44, 11256, 525084, 61728, 2}, // mechaDrawObject03
-    {2706804, 36, 1080, 648540, 5940, 2},   // mechaDrawObject11
-    {2745684, 44, 15224, 708396, 85632, 2}, // mechaDrawObject19
-    {2745684, 44, 15224, 879660, 85632, 2}, // mechaDrawObject20
-    {2745684, 44, 15224, 1050924, 85632, 2}, // mechaDrawObject21
-    {2745684, 44, 15224, 1222188, 85632, 2}, // mechaDrawObject22
+    {380116, 44, 11256, 98304, 61728, 2},    // mechaDrawObject00
+    {953140, 44, 11256, 245520, 61728, 2},   // mechaDrawObject01
+    {1494500, 44, 11256, 381102, 61728, 2},  // mechaDrawObject02
+    {2211540, 44, 11256, 525084, 61728, 2},  // mechaDrawObject03
     {3415540, 44, 11256, 1393452, 61728, 2}, // mechaDrawObject04
     {3415540, 44, 11256, 1516908, 61728, 2}, // mechaDrawObject05
+    {0, 44, 8639, 0, 49152, 2},              // mechaDrawObject06
+    {875380, 36, 1080, 221760, 5940, 2},     // mechaDrawObject07
+    {914260, 36, 1080, 233640, 5940, 2},     // mechaDrawObject08
+    {1448404, 36, 1080, 368976, 5940, 2},    // mechaDrawObject09
+    {1989764, 36, 1080, 504558, 5940, 2},    // mechaDrawObject10
+    {2706804, 36, 1080, 648540, 5940, 2},    // mechaDrawObject11
+    {2054020, 36, 4180, 660420, 23988, 2},   // mechaDrawObject12
+    {1487460, 44, 160, 380862, 240, 1},      // mechaDrawObject13
+    {2204500, 44, 160, 524844, 240, 1},      // mechaDrawObject14
+    {2028644, 36, 350, 516438, 2100, 2},     // mechaDrawObject15
+    {2041420, 36, 350, 520644, 2100, 2},     // mechaDrawObject16
+    {1487284, 44, 4, 380856, 6, 1},          // mechaDrawObject17
+    {2041244, 44, 4, 520638, 6, 1},          // mechaDrawObject18
+    {2745684, 44, 15224, 708396, 85632, 2},  // mechaDrawObject19
+    {2745684, 44, 15224, 879660, 85632, 2},  // mechaDrawObject20
+    {2745684, 44, 15224, 1050924, 85632, 2}, // mechaDrawObject21
+    {2745684, 44, 15224, 1222188, 85632, 2}, // mechaDrawObject22
 };
 
 inline constexpr MeshObject kOverlayObjects[] = {
-    {0, 20, 4, 0, 6, 1},  // overlayDrawObject01
     {80, 20, 4, 6, 6, 1}, // overlayDrawObject00
+    {0, 20, 4, 0, 6, 1},  // overlayDrawObject01
 };
 
 inline constexpr MeshObject kRoadObjects[] = {
@@ -117,18 +118,18 @@ inline constexpr MeshObject kRoadObjects[] = {
 };
 
 inline constexpr MeshObject kTunnelObjects[] = {
-    {0, 44, 6561, 0, 38400, 2},              // tunnelDrawObject00
-    {288684, 36, 12800, 76800, 38400, 2},    // tunnelDrawObject02
-    {749484, 36, 12800, 160800, 38400, 2},   // tunnelDrawObject03
-    {1210284, 36, 350, 237600, 2100, 2},     // tunnelDrawObject04
-    {1222884, 36, 350, 241800, 2100, 2},     // tunnelDrawObject05
-    {1235484, 44, 663, 153600, 3600, 2},     // tunnelDrawObject01
-    {1264656, 36, 12800, 246000, 38400, 2},  // tunnelDrawObject08
-    {1725456, 36, 350, 322800, 2100, 2},     // tunnelDrawObject06
-    {1738056, 36, 1350, 327000, 3300, 2},    // tunnelDrawObject07
-    {1786656, 44, 22512, 333600, 123456, 2}, // tunnelDrawObject09
-    {1786656, 44, 22512, 580512, 123456, 2}, // tunnelDrawObject10
-    {1786656, 44, 22512, 827424, 123456, 2}, // tunnelDrawObject11
+    {0, 44, 6561, 0, 38400, 2},               // tunnelDrawObject00
+    {1235484, 44, 663, 153600, 3600, 2},      // tunnelDrawObject01
+    {288684, 36, 12800, 76800, 38400, 2},     // tunnelDrawObject02
+    {749484, 36, 12800, 160800, 38400, 2},    // tunnelDrawObject03
+    {1210284, 36, 350, 237600, 2100, 2},      // tunnelDrawObject04
+    {1222884, 36, 350, 241800, 2100, 2},      // tunnelDrawObject05
+    {1725456, 36, 350, 322800, 2100, 2},      // tunnelDrawObject06
+    {1738056, 36, 1350, 327000, 3300, 2},     // tunnelDrawObject07
+    {1264656, 36, 12800, 246000, 38400, 2},   // tunnelDrawObject08
+    {1786656, 44, 22512, 333600, 123456, 2},  // tunnelDrawObject09
+    {1786656, 44, 22512, 580512, 123456, 2},  // tunnelDrawObject10
+    {1786656, 44, 22512, 827424, 123456, 2},  // tunnelDrawObject11
     {1786656, 44, 22512, 1074336, 123456, 2}, // tunnelDrawObject12
 };
 
@@ -166,9 +167,47 @@ constexpr bool meshesFitTheirRegions(const ClassMeshes& m) {
     return true;
 }
 
-static_assert(meshesFitTheirRegions(kMechaMeshes), "mecha objects fit their regions");
-static_assert(meshesFitTheirRegions(kOverlayMeshes), "overlay objects fit their regions");
-static_assert(meshesFitTheirRegions(kRoadMeshes), "road objects fit their regions");
-static_assert(meshesFitTheirRegions(kTunnelMeshes), "tunnel objects fit their regions");
+constexpr bool overlap(uint64_t a, uint64_t aSize, uint64_t b, uint64_t bSize) {
+    return a < b + bSize && b < a + aSize;
+}
+
+// The index ranges, and the vertex arrays (an array shared by several objects
+// counted once), do not overlap and fill their regions.
+constexpr bool meshesFillTheirRegions(const ClassMeshes& m) {
+    uint64_t vertexBytes = 0;
+    uint64_t indexBytes = 0;
+    for (int k = 0; k < m.objectCount; ++k) {
+        const MeshObject& a = m.objects[k];
+        const uint64_t aVertices = uint64_t(a.vertexCount) * a.recordSize;
+        const uint64_t aIndices = uint64_t(a.indexCount) * a.indexBytes;
+        bool shared = false;
+        for (int j = 0; j < k; ++j) {
+            const MeshObject& b = m.objects[j];
+            if (b.vertexOffset == a.vertexOffset) {
+                if (b.recordSize != a.recordSize || b.vertexCount != a.vertexCount)
+                    return false;
+                shared = true;
+            } else if (overlap(a.vertexOffset, aVertices, b.vertexOffset,
+                               uint64_t(b.vertexCount) * b.recordSize)) {
+                return false;
+            }
+            if (overlap(a.indexOffset, aIndices, b.indexOffset,
+                        uint64_t(b.indexCount) * b.indexBytes))
+                return false;
+        }
+        vertexBytes += shared ? 0 : aVertices;
+        indexBytes += aIndices;
+    }
+    return vertexBytes == m.vertexRegionSize && indexBytes == m.indexRegionSize;
+}
+
+static_assert(meshesFitTheirRegions(kMechaMeshes) && meshesFillTheirRegions(kMechaMeshes),
+              "mecha objects fill their regions");
+static_assert(meshesFitTheirRegions(kOverlayMeshes) && meshesFillTheirRegions(kOverlayMeshes),
+              "overlay objects fill their regions");
+static_assert(meshesFitTheirRegions(kRoadMeshes) && meshesFillTheirRegions(kRoadMeshes),
+              "road objects fill their regions");
+static_assert(meshesFitTheirRegions(kTunnelMeshes) && meshesFillTheirRegions(kTunnelMeshes),
+              "tunnel objects fill their regions");
 
 }  // namespace layout

@@ -368,6 +368,21 @@ struct ObjectDraw {
     bool cull;                       // back faces culled, else culling off
 };
 
+// The draw of a data file object: its arrays and range from `mesh`, the rows
+// from its material's program.
+constexpr ObjectDraw meshDraw(UnbindFunc unbind, void (*bind)(void*), const ProgramDesc& program,
+                              const layout::MeshObject& mesh, bool cull) {
+    return {unbind,
+            bind,
+            program.rowColumns,
+            int(mesh.recordSize),
+            mesh.vertexOffset,
+            mesh.indexBytes == 1 ? GLenum(GL_UNSIGNED_BYTE) : GLenum(GL_UNSIGNED_SHORT),
+            int(mesh.indexCount),
+            mesh.indexOffset,
+            cull};
+}
+
 // Fills the object rows from the columns of view x world and uploads them.
 void uploadObjectRows(GLint location, const char* rowColumns, const Matrix4& view,
                       const Matrix4& world);

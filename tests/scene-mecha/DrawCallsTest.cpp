@@ -10,6 +10,7 @@
 // 1, so the height of each transparent object's box center is a constant of
 // the class (below).
 #include "DrawRecorder.h"
+#include "ExpectedDraws.h"
 #include "GLTestSupport.h"
 
 #include "content/ProductionContent.h"
@@ -22,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,21 @@ const ObjectRow kObjects[23] = {
     /* 22 */ {"phong3", 85632, u16, 1222188, 2745684, 44, true},
 };
 
-// The mecha's eight program names, in material order.
-const char* const kProgramNames[8] = {"mechtObjectA1:phong1", "phong4",   "phong5", "phong2",
-                                      "lambert4",             "phong1",   "lambert3", "phong3"};
+// The mecha's programs by their texts: material 0 "mechtObjectA1:phong1" is
+// V1 with F1, material 1 "phong4" V2 with F2, material 2 "phong5" V3 with F3,
+// material 3 "phong2" V4 with F4, material 4 "lambert4" V5 with F5, material 5
+// "phong1" V6 with F6, material 6 "lambert3" V7 with F5, material 7 "phong3"
+// V8 with F7.
+const std::vector<KnownProgram> programs = {
+    {"mechtObjectA1:phong1", vertexTexts[0], fragmentTexts[0]},
+    {"phong4", vertexTexts[1], fragmentTexts[1]},
+    {"phong5", vertexTexts[2], fragmentTexts[2]},
+    {"phong2", vertexTexts[3], fragmentTexts[3]},
+    {"lambert4", vertexTexts[4], fragmentTexts[4]},
+    {"phong1", vertexTexts[5], fragmentTexts[5]},
+    {"lambert3", vertexTexts[6], fragmentTexts[4]},
+    {"phong3", vertexTexts[7], fragmentTexts[6]},
+};
 
 // The opaque lists, drawn by the class's render: material 0, 1, 3, 7.
 const std::vector<int> kOpaqueOrder = {5, 4, 2, 3, 0, 1, 6, 12, 22, 21, 20, 19};
@@ -126,18 +138,6 @@ std::vector<ExpectedDraw> frame(const std::vector<int>& transparent)
     return table;
 }
 
-// The mecha's programs known by their texts, found in the production's
-// shader table under their names.
-std::vector<KnownProgram> mechaKnownPrograms()
-{
-    std::vector<KnownProgram> known;
-    for (const char* name : kProgramNames)
-        for (const ProgramDesc& desc : mechaPrograms)
-            if (std::strcmp(desc.name, name) == 0)
-                known.push_back({name, desc.vertexSource, desc.fragmentSource});
-    return known;
-}
-
 Matrix4 matrix(std::initializer_list<float> columnMajor)
 {
     Matrix4 m{};
@@ -155,18 +155,7 @@ const Matrix4 kFlatProjection = matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0
 
 class MechaDrawCalls : public SceneDrawCalls<MechaClassData> {
 protected:
-    MechaDrawCalls()
-        : SceneDrawCalls(environment, &productionContent, "mecha", mechaKnownPrograms())
-    {
-    }
-
-    void SetUp() override
-    {
-        SceneDrawCalls::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(knownPrograms.size(), 8u) << "a mecha program is missing from the shader table";
-    }
+    MechaDrawCalls() : SceneDrawCalls(environment, &productionContent, "mecha", programs) {}
 
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 };

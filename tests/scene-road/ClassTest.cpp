@@ -107,8 +107,8 @@ TEST(RoadLayout, InstanceDataRows) {
         EXPECT_EQ(row.offset, row.expected) << row.field;
 
     // Object k's record, its visibility byte and its world matrix.
-    const size_t records[kRoadObjects] = {0x434, 0x4BC, 0x500, 0x544, 0x478, 0x588};
-    for (int k = 0; k < kRoadObjects; ++k) {
+    const size_t records[kRoadObjectCount] = {0x434, 0x4BC, 0x500, 0x544, 0x478, 0x588};
+    for (int k = 0; k < kRoadObjectCount; ++k) {
         size_t at = AT(I, records) + size_t(kRoadObjectRecord[k]) * sizeof(ObjectState);
         EXPECT_EQ(at + offsetof(ObjectState, visible), records[k]) << "object " << k;
         EXPECT_EQ(at + offsetof(ObjectState, world), records[k] + 4) << "object " << k;
@@ -450,7 +450,7 @@ TEST_F(RoadEvaluate, BoundsCoverAllSixObjectsVisibleOrNot) {
         SCOPED_TRACE(t);
         RoadInstanceData& r = at(t);
         roadref::Bounds expected;
-        for (int k = 0; k < kRoadObjects; ++k) {
+        for (int k = 0; k < kRoadObjectCount; ++k) {
             const ObjectBox& box = r.boxes[kRoadObjectBox[k]];
             expected.add(roadref::toGlm(object(k).world),
                          glm::dvec3(box.center.x, box.center.y, box.center.z),

@@ -2,6 +2,7 @@
 // vrex::Engine, in order, with its program, index range, vertex arrays and
 // culling, against the road's table of draw objects.
 #include "DrawRecorder.h"
+#include "ExpectedDraws.h"
 #include "GLTestSupport.h"
 
 #include "content/ProductionContent.h"

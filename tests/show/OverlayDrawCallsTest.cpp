@@ -3,6 +3,7 @@
 // against the overlay's table of draw objects, at times on both sides of the
 // switch from the picture to the panel.
 #include "DrawRecorder.h"
+#include "ExpectedDraws.h"
 #include "GLTestSupport.h"
 
 #include "content/ProductionContent.h"

@@ -129,18 +129,6 @@ void captureLog()
     vrex::Log::addChannel(vrex::Pointer<vrex::LogChannel>(new CaptureChannel));
 }
 
-::testing::AssertionResult openSceneWindow(const std::string& title, int width, int height)
-{
-    if (!vrex::createWindow(vrex::StringRef(title.data(), title.size()), vrex::WindowFlags::Windowed,
-                            width, height))
-        return ::testing::AssertionFailure() << "no window \"" << title << "\" of " << width << "x"
-                                             << height;
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glEnable(GL_DEPTH_TEST);
-    return ::testing::AssertionSuccess();
-}
-
 WindowEnvironment::WindowEnvironment(std::string title, int width, int height)
     : title_(std::move(title)), width_(width), height_(height)
 {
@@ -151,7 +139,8 @@ void WindowEnvironment::SetUp()
     vrex::Log::init();
     captureLog();
     ASSERT_TRUE(vrex::createWindow(vrex::StringRef(title_), vrex::WindowFlags::Windowed, width_,
-                                   height_));
+                                   height_))
+        << "no window \"" << title_ << "\" of " << width_ << "x" << height_;
     glViewport(0, 0, width_, height_);
 }
 
@@ -161,27 +150,23 @@ void WindowEnvironment::TearDown()
     vrex::Log::close();
 }
 
-SceneEnvironment::SceneEnvironment(std::string title, int width, int height)
-    : title_(std::move(title)), width_(width), height_(height)
-{
-}
-
 void SceneEnvironment::SetUp()
 {
-    folder_.reset(new TempFolder("scene-" + title_));
+    folder_.reset(new TempFolder("scene-" + title()));
     ASSERT_FALSE(folder_->path().empty());
     dataFile_ = folder_->path() + "/torvelquinde.dat";
     ASSERT_TRUE(runDatagen(dataFile_));
 
-    vrex::Log::init();
-    captureLog();
-    ASSERT_TRUE(openSceneWindow(title_, width_, height_));
+    WindowEnvironment::SetUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
 }
 
 void SceneEnvironment::TearDown()
 {
-    vrex::destroyWindow();
-    vrex::Log::close();
+    WindowEnvironment::TearDown();
     folder_.reset();
 }
 

@@ -1,6 +1,6 @@
 // GL helpers shared by the test programs that run under real GL: queries the
 // production does not load (taken from GLX), pixel read-back, the log
-// captured, and the scene tests' window.
+// captured, and the GL tests' window.
 #pragma once
 
 #include <vrex/Engine.h>
@@ -55,10 +55,6 @@ double litFraction(int width, int height);
 std::vector<std::string>& capturedLog();
 void captureLog();
 
-// The display window of width x height with the scenes' GL state: the
-// viewport over it, a black clear colour and depth testing on.
-::testing::AssertionResult openSceneWindow(const std::string& title, int width, int height);
-
 // The log open and captured, and a window of width x height with its
 // viewport over it, for the whole program.
 class WindowEnvironment : public ::testing::Environment {
@@ -67,24 +63,26 @@ public:
     void SetUp() override;
     void TearDown() override;
 
+protected:
+    const std::string& title() const { return title_; }
+
 private:
     std::string title_;
     int width_, height_;
 };
 
-// One scene window (see openSceneWindow) and one data file from the
-// project's generator for the whole program, with the log open and captured.
-class SceneEnvironment : public ::testing::Environment {
+// The same window with the scenes' GL state (a black clear colour and depth
+// testing on), and one data file from the project's generator, for the whole
+// program.
+class SceneEnvironment : public WindowEnvironment {
 public:
-    SceneEnvironment(std::string title, int width, int height);
+    using WindowEnvironment::WindowEnvironment;
     void SetUp() override;
     void TearDown() override;
 
     const std::string& dataFile() const { return dataFile_; }
 
 private:
-    std::string title_;
-    int width_, height_;
     std::unique_ptr<TempFolder> folder_;
     std::string dataFile_;
 };

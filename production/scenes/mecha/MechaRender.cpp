@@ -3,6 +3,7 @@
 // world-space box of getBounds.
 #include "scenes/mecha/Mecha.h"
 
+#include "content/DataLayout.h"
 #include "content/Shaders.h"
 
 namespace {
@@ -17,41 +18,31 @@ const MechaClassData* classOf(const MechaInstanceData* d) {
 
 // ---- draw -------------------------------------------------------------------
 
-// Where an object's vertices and indices lie, and its culling.
-struct Geometry {
-    uint32_t vertexOffset;
-    int indexCount;
-    GLenum indexType;
-    uint32_t indexOffset;
-    bool cull;
-};
-
-constexpr GLenum U16 = GL_UNSIGNED_SHORT;
-constexpr GLenum U8 = GL_UNSIGNED_BYTE;
-
-// One draw per material: its unbind and bind functions, its program's row
-// order, its vertex record, its view copy and its object-row location.
-#define MECHA_MATERIAL_DRAW(m, recordSize)                                                     \
-    UnbindFunc drawMaterial##m(DrawNode* node, UnbindFunc current, const Geometry& g) {        \
+// One draw per material: its unbind and bind functions, its program's rows,
+// its view copy and its object-row location; the arrays and index range of
+// object k of the data file.
+#define MECHA_MATERIAL_DRAW(m)                                                                  \
+    UnbindFunc drawMaterial##m(DrawNode* node, UnbindFunc current, int k, bool cull) {          \
         const MechaInstanceData* d = instanceOf(node->instanceData);                           \
         const MechaClassData* c = classOf(d);                                                  \
-        const ObjectDraw object = {mechaUnbindMaterial##m, mechaBindMaterial##m,               \
-                                   mechaPrograms[m].rowColumns, recordSize, g.vertexOffset,    \
-                                   g.indexType, g.indexCount, g.indexOffset, g.cull};          \
+        const ObjectDraw object = meshDraw(mechaUnbindMaterial##m, mechaBindMaterial##m,       \
+                                           mechaPrograms[m], layout::kMechaObjects[k], cull);  \
         return drawObject(node, current, object, d->uniforms##m.view,                          \
                           c->program##m.objectLocation, c->vertexBuffer, c->indexBuffer);      \
     }
 
-MECHA_MATERIAL_DRAW(0, 44)
-MECHA_MATERIAL_DRAW(1, 44)
-MECHA_MATERIAL_DRAW(2, 36)
-MECHA_MATERIAL_DRAW(3, 36)
-MECHA_MATERIAL_DRAW(4, 44)
-MECHA_MATERIAL_DRAW(5, 36)
-MECHA_MATERIAL_DRAW(6, 44)
-MECHA_MATERIAL_DRAW(7, 44)
+MECHA_MATERIAL_DRAW(0)
+MECHA_MATERIAL_DRAW(1)
+MECHA_MATERIAL_DRAW(2)
+MECHA_MATERIAL_DRAW(3)
+MECHA_MATERIAL_DRAW(4)
+MECHA_MATERIAL_DRAW(5)
+MECHA_MATERIAL_DRAW(6)
+MECHA_MATERIAL_DRAW(7)
 
 #undef MECHA_MATERIAL_DRAW
+
+static_assert(layout::kMechaMeshes.objectCount == 23, "one data file object per draw function");
 
 // ---- render -----------------------------------------------------------------
 
@@ -156,73 +147,73 @@ void mechaBindMaterial7(void* instanceData) {
 // ---- the 23 draw functions ----------------------------------------------------
 
 UnbindFunc mechaDrawObject00(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {380116, 61728, U16, 98304, true});
+    return drawMaterial0(n, c, 0, true);
 }
 UnbindFunc mechaDrawObject01(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {953140, 61728, U16, 245520, true});
+    return drawMaterial0(n, c, 1, true);
 }
 UnbindFunc mechaDrawObject02(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {1494500, 61728, U16, 381102, true});
+    return drawMaterial0(n, c, 2, true);
 }
 UnbindFunc mechaDrawObject03(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {2211540, 61728, U16, 525084, true});
+    return drawMaterial0(n, c, 3, true);
 }
 UnbindFunc mechaDrawObject04(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {3415540, 61728, U16, 1393452, true});
+    return drawMaterial0(n, c, 4, true);
 }
 UnbindFunc mechaDrawObject05(DrawNode* n, UnbindFunc c) {
-    return drawMaterial0(n, c, {3415540, 61728, U16, 1516908, true});
+    return drawMaterial0(n, c, 5, true);
 }
 UnbindFunc mechaDrawObject06(DrawNode* n, UnbindFunc c) {
-    return drawMaterial1(n, c, {0, 49152, U16, 0, true});
+    return drawMaterial1(n, c, 6, true);
 }
 UnbindFunc mechaDrawObject07(DrawNode* n, UnbindFunc c) {
-    return drawMaterial2(n, c, {875380, 5940, U16, 221760, true});
+    return drawMaterial2(n, c, 7, true);
 }
 UnbindFunc mechaDrawObject08(DrawNode* n, UnbindFunc c) {
-    return drawMaterial2(n, c, {914260, 5940, U16, 233640, true});
+    return drawMaterial2(n, c, 8, true);
 }
 UnbindFunc mechaDrawObject09(DrawNode* n, UnbindFunc c) {
-    return drawMaterial2(n, c, {1448404, 5940, U16, 368976, true});
+    return drawMaterial2(n, c, 9, true);
 }
 UnbindFunc mechaDrawObject10(DrawNode* n, UnbindFunc c) {
-    return drawMaterial2(n, c, {1989764, 5940, U16, 504558, true});
+    return drawMaterial2(n, c, 10, true);
 }
 UnbindFunc mechaDrawObject11(DrawNode* n, UnbindFunc c) {
-    return drawMaterial2(n, c, {2706804, 5940, U16, 648540, true});
+    return drawMaterial2(n, c, 11, true);
 }
 UnbindFunc mechaDrawObject12(DrawNode* n, UnbindFunc c) {
-    return drawMaterial3(n, c, {2054020, 23988, U16, 660420, false});
+    return drawMaterial3(n, c, 12, false);
 }
 UnbindFunc mechaDrawObject13(DrawNode* n, UnbindFunc c) {
-    return drawMaterial4(n, c, {1487460, 240, U8, 380862, false});
+    return drawMaterial4(n, c, 13, false);
 }
 UnbindFunc mechaDrawObject14(DrawNode* n, UnbindFunc c) {
-    return drawMaterial4(n, c, {2204500, 240, U8, 524844, false});
+    return drawMaterial4(n, c, 14, false);
 }
 UnbindFunc mechaDrawObject15(DrawNode* n, UnbindFunc c) {
-    return drawMaterial5(n, c, {2028644, 2100, U16, 516438, true});
+    return drawMaterial5(n, c, 15, true);
 }
 UnbindFunc mechaDrawObject16(DrawNode* n, UnbindFunc c) {
-    return drawMaterial5(n, c, {2041420, 2100, U16, 520644, false});
+    return drawMaterial5(n, c, 16, false);
 }
 UnbindFunc mechaDrawObject17(DrawNode* n, UnbindFunc c) {
-    return drawMaterial6(n, c, {1487284, 6, U8, 380856, false});
+    return drawMaterial6(n, c, 17, false);
 }
 UnbindFunc mechaDrawObject18(DrawNode* n, UnbindFunc c) {
-    return drawMaterial6(n, c, {2041244, 6, U8, 520638, false});
+    return drawMaterial6(n, c, 18, false);
 }
 UnbindFunc mechaDrawObject19(DrawNode* n, UnbindFunc c) {
-    return drawMaterial7(n, c, {2745684, 85632, U16, 708396, true});
+    return drawMaterial7(n, c, 19, true);
 }
 UnbindFunc mechaDrawObject20(DrawNode* n, UnbindFunc c) {
-    return drawMaterial7(n, c, {2745684, 85632, U16, 879660, true});
+    return drawMaterial7(n, c, 20, true);
 }
 UnbindFunc mechaDrawObject21(DrawNode* n, UnbindFunc c) {
-    return drawMaterial7(n, c, {2745684, 85632, U16, 1050924, true});
+    return drawMaterial7(n, c, 21, true);
 }
 UnbindFunc mechaDrawObject22(DrawNode* n, UnbindFunc c) {
-    return drawMaterial7(n, c, {2745684, 85632, U16, 1222188, true});
+    return drawMaterial7(n, c, 22, true);
 }
 
 // ---- render -----------------------------------------------------------------

@@ -38,13 +38,6 @@ constexpr double kLayerSpeed = double(0.1f);
 constexpr ObjectBox kPictureBox = {{0.0f, 0.0f, 0.0f}, {1.024f, 1.7053e-16f, 0.768f}};
 constexpr ObjectBox kPanelBox = {{0.0f, 0.0f, 0.0f}, {3.2f, 1.18f, 0.0f}};
 
-const ObjectDraw kPictureDraw = {
-    overlayUnbindMaterial0, overlayBindMaterial0, "TXZY", 20, 80, GL_UNSIGNED_BYTE, 6, 6, false,
-};
-const ObjectDraw kPanelDraw = {
-    overlayUnbindMaterial1, overlayBindMaterial1, "ZYXT", 20, 0, GL_UNSIGNED_BYTE, 6, 0, false,
-};
-
 // A rotation by angle 0 about (0.5, 0.5), written out as the generated code
 // has it.
 Vec2 rotateAboutCentre(float u, float v) {
@@ -188,16 +181,29 @@ void overlayBindMaterial1(void* instanceData) {
     bindMaterial(classOf(d).programs[1], 2, d.uniforms1);
 }
 
-UnbindFunc overlayDrawObject00(DrawNode* node, UnbindFunc current) {
+namespace {
+
+const UnbindFunc kUnbinds[2] = {overlayUnbindMaterial0, overlayUnbindMaterial1};
+void (*const kBinds[2])(void*) = {overlayBindMaterial0, overlayBindMaterial1};
+
+// Draws object k, which is material k's, with the material's view copy and
+// program; neither quad is culled.
+UnbindFunc drawOverlayObject(DrawNode* node, UnbindFunc current, int k) {
     const OverlayInstanceData& d = instance(node->instanceData);
     const OverlayClassData& c = classOf(d);
-    return drawObject(node, current, kPictureDraw, d.uniforms0.view, c.programs[0].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    const Matrix4& view = k == 0 ? d.uniforms0.view : d.uniforms1.view;
+    const ObjectDraw object =
+        meshDraw(kUnbinds[k], kBinds[k], overlayPrograms[k], layout::kOverlayObjects[k], false);
+    return drawObject(node, current, object, view, c.programs[k].objectLocation, c.vertexBuffer,
+                      c.indexBuffer);
+}
+
+} // namespace
+
+UnbindFunc overlayDrawObject00(DrawNode* node, UnbindFunc current) {
+    return drawOverlayObject(node, current, 0);
 }
 
 UnbindFunc overlayDrawObject01(DrawNode* node, UnbindFunc current) {
-    const OverlayInstanceData& d = instance(node->instanceData);
-    const OverlayClassData& c = classOf(d);
-    return drawObject(node, current, kPanelDraw, d.uniforms1.view, c.programs[1].objectLocation,
-                      c.vertexBuffer, c.indexBuffer);
+    return drawOverlayObject(node, current, 1);
 }

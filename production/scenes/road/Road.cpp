@@ -68,33 +68,7 @@ constexpr ObjectBox kSignBox = {{0.0f, 0.0f, 0.0f}, {0.5f, 4.44089e-16f, 2.0f}};
 constexpr float kLightAGreen = 0.787186f;
 constexpr float kLightBGreen = 0.476841f;
 
-// The segments' index ranges follow one another over one shared vertex array.
-constexpr int kSegmentIndices = 4104;
-constexpr uint32_t kSegmentIndexBytes = 2 * kSegmentIndices;
-
-const ObjectDraw kSegmentDraws[4] = {
-    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
-     kSegmentIndices, 0 * kSegmentIndexBytes, false},
-    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
-     kSegmentIndices, 1 * kSegmentIndexBytes, false},
-    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
-     kSegmentIndices, 2 * kSegmentIndexBytes, false},
-    {roadUnbindMaterial0, roadBindMaterial0, "ZTYZXXYZXY", 36, 0, GL_UNSIGNED_SHORT,
-     kSegmentIndices, 3 * kSegmentIndexBytes, false},
-};
-const ObjectDraw kQuadDraw = {
-    roadUnbindMaterial1, roadBindMaterial1, "XTYZ", 20, 50832, GL_UNSIGNED_BYTE, 6, 32832, false,
-};
-const ObjectDraw kSignDraw = {
-    roadUnbindMaterial2, roadBindMaterial2, "XYZTXYZXYZ", 44, 50912, GL_UNSIGNED_BYTE, 6, 32838,
-    false,
-};
-
-static_assert(4 * kSegmentIndexBytes == 32832, "the quad's indices follow the segments'");
-static_assert(32838 + 6 == layout::kRoadIndexSize, "the sign's indices end the index region");
-static_assert(50912 + 4 * 44 == layout::kRoadVertexSize, "the sign's records end the vertex region");
-
-const DrawFunc kDrawFuncs[kRoadObjects] = {
+const DrawFunc kDrawFuncs[kRoadObjectCount] = {
     roadDrawObject00, roadDrawObject01, roadDrawObject02,
     roadDrawObject03, roadDrawObject04, roadDrawObject05,
 };
@@ -198,7 +172,7 @@ void roadEvaluate(void* instanceData) {
 void roadGetBounds(const void* instanceData, BoundingBox* out) {
     const RoadInstanceData& d = instance(instanceData);
     BoundsUnion bounds;
-    for (int k = 0; k < kRoadObjects; ++k)
+    for (int k = 0; k < kRoadObjectCount; ++k)
         bounds.add(object(d, k).world, d.boxes[kRoadObjectBox[k]]);
     bounds.write(out);
 }
@@ -266,11 +240,17 @@ void roadBindMaterial2(void* instanceData) {
 
 namespace {
 
-// Draws one object of material m with that material's view copy and program.
-UnbindFunc drawRoadObject(DrawNode* node, UnbindFunc current, const ObjectDraw& object, int m) {
+const UnbindFunc kUnbinds[3] = {roadUnbindMaterial0, roadUnbindMaterial1, roadUnbindMaterial2};
+void (*const kBinds[3])(void*) = {roadBindMaterial0, roadBindMaterial1, roadBindMaterial2};
+
+// Draws object k, of material m, with that material's view copy and program;
+// no object is culled.
+UnbindFunc drawRoadObject(DrawNode* node, UnbindFunc current, int k, int m) {
     const RoadInstanceData& d = instance(node->instanceData);
     const RoadClassData& c = classOf(d);
     const Matrix4& view = m == 0 ? d.uniforms0.view : m == 1 ? d.uniforms1.view : d.uniforms2.view;
+    const ObjectDraw object =
+        meshDraw(kUnbinds[m], kBinds[m], roadPrograms[m], layout::kRoadObjects[k], false);
     return drawObject(node, current, object, view, c.programs[m].objectLocation, c.vertexBuffer,
                       c.indexBuffer);
 }
@@ -278,25 +258,25 @@ UnbindFunc drawRoadObject(DrawNode* node, UnbindFunc current, const ObjectDraw& 
 } // namespace
 
 UnbindFunc roadDrawObject00(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kSegmentDraws[0], 0);
+    return drawRoadObject(node, current, 0, 0);
 }
 
 UnbindFunc roadDrawObject01(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kSegmentDraws[1], 0);
+    return drawRoadObject(node, current, 1, 0);
 }
 
 UnbindFunc roadDrawObject02(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kSegmentDraws[2], 0);
+    return drawRoadObject(node, current, 2, 0);
 }
 
 UnbindFunc roadDrawObject03(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kSegmentDraws[3], 0);
+    return drawRoadObject(node, current, 3, 0);
 }
 
 UnbindFunc roadDrawObject04(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kQuadDraw, 1);
+    return drawRoadObject(node, current, 4, 1);
 }
 
 UnbindFunc roadDrawObject05(DrawNode* node, UnbindFunc current) {
-    return drawRoadObject(node, current, kSignDraw, 2);
+    return drawRoadObject(node, current, 5, 2);
 }

@@ -33,7 +33,7 @@ struct RoadClassData {
 };
 
 // Drawn objects: 0 to 3 the road segments, 4 the quad, 5 the sign.
-constexpr int kRoadObjects = 6;
+constexpr int kRoadObjectCount = layout::kRoadMeshes.objectCount;
 
 template <class Head, class NodePointer>
 struct RoadInstanceDataT {
@@ -54,7 +54,7 @@ struct RoadInstanceDataT {
     NodePointer opaqueList1;
     MaterialUniforms<5, 1> uniforms2; // projection columns stored as 1, 0, 2, 3
     // In record order: objects 0, 4, 1, 2, 3, 5 (see kRoadObjectRecord).
-    ObjectState records[kRoadObjects];
+    ObjectState records[kRoadObjectCount];
     ObjectBox boxes[3]; // A: segments, B: quad, C: sign (also its depth pivot)
     uint32_t evaluationCount; // calls of evaluate, modulo 2^32; read by nothing
     uint8_t unused1[12];
@@ -64,8 +64,8 @@ using RoadInstanceData = RoadInstanceDataT<RoadInstanceHead, DrawNode*>;
 #pragma pack(pop)
 
 // For object k: the index of its ObjectState record and of its box.
-constexpr int kRoadObjectRecord[kRoadObjects] = {0, 2, 3, 4, 1, 5};
-constexpr int kRoadObjectBox[kRoadObjects] = {0, 0, 0, 0, 1, 2};
+constexpr int kRoadObjectRecord[kRoadObjectCount] = {0, 2, 3, 4, 1, 5};
+constexpr int kRoadObjectBox[kRoadObjectCount] = {0, 0, 0, 0, 1, 2};
 
 void roadInitClass(void* classData, const void* fileData);
 void roadDestroyClass(void* classData);

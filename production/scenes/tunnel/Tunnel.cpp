@@ -182,23 +182,10 @@ void fillTransparentBlock(MaterialUniforms<7, 1>& u, const Matrix4& view,
 
 // ---- draw objects -------------------------------------------------------------
 
-// By draw-function number; vertex offsets into the vertex buffer, index offsets
-// into the index buffer, all indices 16-bit.
-const ObjectDraw kDraws[13] = {
-    {tunnelUnbindMaterial0, tunnelBindMaterial0, "XYZXYZXYZT", 44, 0, GL_UNSIGNED_SHORT, 38400, 0, false},
-    {tunnelUnbindMaterial0, tunnelBindMaterial0, "XYZXYZXYZT", 44, 1235484, GL_UNSIGNED_SHORT, 3600, 153600, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 288684, GL_UNSIGNED_SHORT, 38400, 76800, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 749484, GL_UNSIGNED_SHORT, 38400, 160800, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 1210284, GL_UNSIGNED_SHORT, 2100, 237600, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 1222884, GL_UNSIGNED_SHORT, 2100, 241800, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 1725456, GL_UNSIGNED_SHORT, 2100, 322800, false},
-    {tunnelUnbindMaterial1, tunnelBindMaterial1, "XYZTXYZXYZ", 36, 1738056, GL_UNSIGNED_SHORT, 3300, 327000, false},
-    {tunnelUnbindMaterial2, tunnelBindMaterial2, "XYZTXYZXYZ", 36, 1264656, GL_UNSIGNED_SHORT, 38400, 246000, true},
-    {tunnelUnbindMaterial3, tunnelBindMaterial3, "XYZXYZYZXT", 44, 1786656, GL_UNSIGNED_SHORT, 123456, 333600, false},
-    {tunnelUnbindMaterial3, tunnelBindMaterial3, "XYZXYZYZXT", 44, 1786656, GL_UNSIGNED_SHORT, 123456, 580512, false},
-    {tunnelUnbindMaterial3, tunnelBindMaterial3, "XYZXYZYZXT", 44, 1786656, GL_UNSIGNED_SHORT, 123456, 827424, false},
-    {tunnelUnbindMaterial3, tunnelBindMaterial3, "XYZXYZYZXT", 44, 1786656, GL_UNSIGNED_SHORT, 123456, 1074336, false},
-};
+const UnbindFunc kUnbinds[4] = {tunnelUnbindMaterial0, tunnelUnbindMaterial1,
+                                tunnelUnbindMaterial2, tunnelUnbindMaterial3};
+void (*const kBinds[4])(void*) = {tunnelBindMaterial0, tunnelBindMaterial1, tunnelBindMaterial2,
+                                  tunnelBindMaterial3};
 
 // The material's view copy.
 const Matrix4& materialView(const TunnelInstanceData& d, int material) {
@@ -210,10 +197,15 @@ const Matrix4& materialView(const TunnelInstanceData& d, int material) {
     }
 }
 
-UnbindFunc drawTunnelObject(DrawNode* node, UnbindFunc current, int drawNumber, int material) {
+// Draws object k of the data file, of `material`; only the transparent object
+// is culled.
+UnbindFunc drawTunnelObject(DrawNode* node, UnbindFunc current, int k, int material) {
     const TunnelInstanceData& d = instance(node->instanceData);
     const TunnelClassData& c = classOf(d);
-    return drawObject(node, current, kDraws[drawNumber], materialView(d, material),
+    const ObjectDraw object = meshDraw(kUnbinds[material], kBinds[material],
+                                       tunnelPrograms[material], layout::kTunnelObjects[k],
+                                       material == 2);
+    return drawObject(node, current, object, materialView(d, material),
                       c.programs[material].objectLocation, c.vertexBuffer, c.indexBuffer);
 }
 
