@@ -58,7 +58,8 @@ void applyRangeLine(const std::string& line, ByteRange& range);
 std::string extensionOf(const std::string& path);
 
 // path between double quotes, each '"' and '&' preceded by '&'; a control
-// byte is written as '?' so that no name can reach the terminal raw.
+// character (C0, DEL or C1, as a byte or as UTF-8) is written as one '?' so
+// that no name can reach the terminal raw. Printable UTF-8 is kept whole.
 std::string quote(const std::string& path);
 
 }  // namespace request

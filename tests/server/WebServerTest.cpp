@@ -197,6 +197,9 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
         {"/%2Fetc%2Fpasswd", "error: file not found for \"/etc/passwd\""},
         {"/index.html%00.png", "error: file not found for \"index.html?.png\""},
         {"/a%1b%5b2J", "error: file not found for \"a?[2J\""},
+        {"/a%9b2J", "error: file not found for \"a?2J\""},
+        {"/a%c2%9b2J", "error: file not found for \"a?2J\""},
+        {"/%c3%a9t%c4%80", "error: file not found for \"\xc3\xa9t\xc4\x80\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
