@@ -202,12 +202,6 @@ void applyRange(const RangeSpec& spec, ByteRange& range) {
     range.ranged = true;
 }
 
-void applyRangeLine(const std::string& line, ByteRange& range) {
-    RangeSpec spec;
-    if (parseRangeLine(line, spec))
-        applyRange(spec, range);
-}
-
 std::string extensionOf(const std::string& path) {
     if (path.empty() || path.back() == '/')
         return std::string();

@@ -50,9 +50,6 @@ bool parseRangeLine(const std::string& line, RangeSpec& spec);
 // successive lines are applied in the order they came.
 void applyRange(const RangeSpec& spec, ByteRange& range);
 
-// parseRangeLine and applyRange in one step; other lines leave range alone.
-void applyRangeLine(const std::string& line, ByteRange& range);
-
 // The extension of the last "/"-element of path, dot included; empty when
 // there is none.
 std::string extensionOf(const std::string& path);

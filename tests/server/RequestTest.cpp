@@ -130,7 +130,9 @@ TEST(RequestRange, AppliesRangeLinesInOrder) {
         range.end = c.size;
         std::string text;
         for (const std::string& line : c.lines) {
-            request::applyRangeLine(line, range);
+            request::RangeSpec spec;
+            if (request::parseRangeLine(line, spec))
+                request::applyRange(spec, range);
             text += "[" + line + "]";
         }
         EXPECT_EQ(range.ranged, c.ranged) << text << " size " << c.size;
