@@ -1,4 +1,3 @@
-#include "POSIXFile.h"
 #include "Request.h"
 #include "Server.h"
 
@@ -64,28 +63,39 @@ public:
     const char* what() const noexcept override { return "too many open files"; }
 };
 
-// Opens path for reading when it names a regular file. The check opens
-// without blocking (a FIFO would wait for a writer), and the file is built
-// on that very descriptor, so nothing can be swapped in between.
+// Opens path for reading when it names a regular file, and only then: the
+// type is looked at before the open, since opening a FIFO releases a writer
+// that waits on it and opening a device can act on the device. A file
+// swapped in between the look and the open is caught on the descriptor
+// itself; O_NONBLOCK keeps that open from waiting on a FIFO swapped in.
 vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0)
+        vrex::File::throwException();
+    if (!S_ISREG(named.st_mode))
+        throw vrex::FileException(vrex::FileException::FileNotFound);
+
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd == -1) {
         if (errno == EMFILE || errno == ENFILE)
             throw DescriptorShortage();
         vrex::File::throwException();
     }
-    struct stat info;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!regular) {
+    struct stat opened;
+    const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (!same) {
         ::close(fd);
         throw vrex::FileException(vrex::FileException::FileNotFound);
     }
-    try {
-        return vrex::Pointer<vrex::File>(new vrex::POSIXFile(fd));
-    } catch (...) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int error = errno;
         ::close(fd);
-        throw;
+        errno = error;
+        vrex::File::throwException();
     }
+    return vrex::File::fromDescriptor(fd);
 }
 
 // One error answer: the status line, "Connection: close", the extra line if

@@ -20,6 +20,50 @@ int hexValue(char c) {
 
 bool isControl(unsigned char c) { return c < 32 || c == 127; }
 
+// C0, DEL and C1.
+bool isControlCharacter(unsigned code) { return code < 32 || (code >= 127 && code <= 159); }
+
+// The length of the well-formed UTF-8 sequence that begins at text[i], with
+// its code point in code; 0 when none begins there (a stray continuation
+// byte, an overlong form, a surrogate, a sequence cut short).
+std::string::size_type utf8Sequence(const std::string& text, std::string::size_type i, unsigned& code) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    // The length, the bits the lead byte carries and the least code point
+    // that needs that length.
+    std::string::size_type length;
+    unsigned least;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        code = lead & 0x1f;
+        least = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        code = lead & 0x0f;
+        least = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length)
+        return 0;
+    for (std::string::size_type k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        code = code << 6 | (next & 0x3f);
+    }
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    return length;
+}
+
 bool hasDotDotElement(const std::string& path) {
     std::string::size_type begin = 0;
     for (;;) {
@@ -158,12 +202,6 @@ void applyRange(const RangeSpec& spec, ByteRange& range) {
     range.ranged = true;
 }
 
-void applyRangeLine(const std::string& line, ByteRange& range) {
-    RangeSpec spec;
-    if (parseRangeLine(line, spec))
-        applyRange(spec, range);
-}
-
 std::string extensionOf(const std::string& path) {
     if (path.empty() || path.back() == '/')
         return std::string();
@@ -179,10 +217,23 @@ std::string extensionOf(const std::string& path) {
 
 std::string quote(const std::string& path) {
     std::string text("\"");
-    for (char c : path) {
-        if (c == '"' || c == '&')
-            text += '&';
-        text += isControl(static_cast<unsigned char>(c)) ? '?' : c;
+    for (std::string::size_type i = 0; i < path.size();) {
+        unsigned code;
+        std::string::size_type length = utf8Sequence(path, i, code);
+        if (length == 0) {
+            // A byte outside any sequence stands for itself: 0x80 to 0x9F
+            // would be C1 controls on an 8-bit terminal.
+            code = static_cast<unsigned char>(path[i]);
+            length = 1;
+        }
+        if (isControlCharacter(code)) {
+            text += '?';
+        } else {
+            if (path[i] == '"' || path[i] == '&')
+                text += '&';
+            text.append(path, i, length);
+        }
+        i += length;
     }
     text += '"';
     return text;

@@ -50,15 +50,13 @@ bool parseRangeLine(const std::string& line, RangeSpec& spec);
 // successive lines are applied in the order they came.
 void applyRange(const RangeSpec& spec, ByteRange& range);
 
-// parseRangeLine and applyRange in one step; other lines leave range alone.
-void applyRangeLine(const std::string& line, ByteRange& range);
-
 // The extension of the last "/"-element of path, dot included; empty when
 // there is none.
 std::string extensionOf(const std::string& path);
 
 // path between double quotes, each '"' and '&' preceded by '&'; a control
-// byte is written as '?' so that no name can reach the terminal raw.
+// character (C0, DEL or C1, as a byte or as UTF-8) is written as one '?' so
+// that no name can reach the terminal raw. Printable UTF-8 is kept whole.
 std::string quote(const std::string& path);
 
 }  // namespace request

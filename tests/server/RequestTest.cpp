@@ -130,7 +130,9 @@ TEST(RequestRange, AppliesRangeLinesInOrder) {
         range.end = c.size;
         std::string text;
         for (const std::string& line : c.lines) {
-            request::applyRangeLine(line, range);
+            request::RangeSpec spec;
+            if (request::parseRangeLine(line, spec))
+                request::applyRange(spec, range);
             text += "[" + line + "]";
         }
         EXPECT_EQ(range.ranged, c.ranged) << text << " size " << c.size;
@@ -155,10 +157,35 @@ TEST(RequestType, ExtensionOfTheLastElement) {
 }
 
 TEST(RequestQuote, EscapesQuotesAmpersandsAndControlBytes) {
-    EXPECT_EQ(request::quote("index.html"), "\"index.html\"");
-    EXPECT_EQ(request::quote("a\"b&c"), "\"a&\"b&&c\"");
-    EXPECT_EQ(request::quote(std::string("a\0b\x1b[2J\x7f", 8)), "\"a?b?[2J?\"");
-    EXPECT_EQ(request::quote("\xc3\xa9"), "\"\xc3\xa9\"");
+    const struct {
+        std::string path, quoted;
+    } cases[] = {
+        {"index.html", "\"index.html\""},
+        {"a\"b&c", "\"a&\"b&&c\""},
+        {std::string("a\0b\x1b[2J\x7f", 8), "\"a?b?[2J?\""},
+        // C1 controls as lone bytes and as UTF-8: one '?' each.
+        {"a\x9b" "2J", "\"a?2J\""},
+        {"\x80\x9f", "\"??\""},
+        {"a\xc2\x9b" "2J", "\"a?2J\""},
+        {"\xc2\x80\xc2\x9f", "\"??\""},
+        // An overlong form of U+009B is no sequence: its bytes count alone.
+        {"\xe0\x82\x9b", "\"\xe0??\""},
+        {"\xc0\x9b", "\"\xc0?\""},
+        // Printable UTF-8 whole, continuation bytes of 0x80 to 0x9F included.
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
+        {"\xc4\x80\xc2\xa0", "\"\xc4\x80\xc2\xa0\""},
+        {"\xe2\x80\x8b\xf0\x9f\x98\x80", "\"\xe2\x80\x8b\xf0\x9f\x98\x80\""},
+        // A sequence cut short: the lead byte stays, the rest counts alone.
+        {"\xc2", "\"\xc2\""},
+        {"\xe2\x80", "\"\xe2?\""},
+        {"\xc2\"", "\"\xc2&\"\""},
+    };
+    for (const auto& c : cases) {
+        std::string hex;
+        for (unsigned char b : c.path)
+            hex += " " + std::to_string(b);
+        EXPECT_EQ(request::quote(c.path), c.quoted) << "bytes" << hex;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ public:
         ::mkdir((dir / "sub").c_str(), 0755);
         writeFile(dir / "sub/page.htm", "<p>sub</p>");
         ::mkfifo((dir / "pipe.ogg").c_str(), 0644);
+        if (::symlink("pipe.ogg", (dir / "link.ogg").c_str()) != 0)
+            std::abort();
         // Sparse: holes with a marked tail.
         {
             std::ofstream out(dir / "sparse.bin", std::ios::binary);

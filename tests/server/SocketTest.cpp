@@ -38,6 +38,29 @@ int openDescriptors() {
     return count;
 }
 
+// The descriptor of the connected TCP socket whose own port is port; -1
+// when there is none.
+int connectedDescriptor(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in own, peer;
+        socklen_t ownSize = sizeof(own), peerSize = sizeof(peer);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) == 0 && own.sin_family == AF_INET &&
+            ntohs(own.sin_port) == port &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0)
+            return fd;
+    }
+    return -1;
+}
+
+// TCP_CORK as the system has it for fd.
+int corkOf(int fd) {
+    int on = -1;
+    socklen_t size = sizeof(on);
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, &size) != 0)
+        return -1;
+    return on;
+}
+
 class SocketTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
@@ -288,7 +311,11 @@ TEST_F(SocketTest, CorkedWritesLeaveWithTheShutdown) {
     Pointer<Socket> client, served;
     connectPair(8010, client, served);
     Pointer<vrex::POSIXSocket> posix = Pointer<vrex::POSIXSocket>::cast(served);
+    const int fd = connectedDescriptor(8010);
+    ASSERT_NE(fd, -1);
+    EXPECT_EQ(corkOf(fd), 0);
     posix->setCorked(true);
+    EXPECT_EQ(corkOf(fd), 1);
     for (const char* line : {"one\n", "two\n", "three\n"})
         EXPECT_EQ(served->writeData(line, std::strlen(line)), static_cast<int>(std::strlen(line)));
     served->shutdown();
@@ -299,6 +326,7 @@ TEST_F(SocketTest, CorkedWritesLeaveWithTheShutdown) {
     EXPECT_EQ(received, "one\ntwo\nthree\n");
     EXPECT_EQ(client->getState(), vrex::IODevice::Open | vrex::IODevice::AtEnd);
     posix->setCorked(false);
+    EXPECT_EQ(corkOf(fd), 0);
     served->close();
     EXPECT_EQ(reasonOf([&] { posix->setCorked(true); }), NetworkException::Closed);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 
 namespace {
 
@@ -196,6 +197,9 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
         {"/%2Fetc%2Fpasswd", "error: file not found for \"/etc/passwd\""},
         {"/index.html%00.png", "error: file not found for \"index.html?.png\""},
         {"/a%1b%5b2J", "error: file not found for \"a?[2J\""},
+        {"/a%9b2J", "error: file not found for \"a?2J\""},
+        {"/a%c2%9b2J", "error: file not found for \"a?2J\""},
+        {"/%c3%a9t%c4%80", "error: file not found for \"\xc3\xa9t\xc4\x80\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -211,6 +215,47 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
     EXPECT_EQ(server->consoleLine(), "error: bad request for \"100%zz\"");
+}
+
+TEST_F(WebServerTest, FifosAndDevicesAreNeverOpened) {
+    start();
+    // A writer that waits for a reader of the FIFO says so once it is let go.
+    nettest::Process writer({"sh", "-c", "exec 3>pipe.ogg; echo released"}, fixture->path());
+    // A terminal of this test's own stands for a device that nobody else opens.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_NE(master, -1);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string device = ::ptsname(master);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_NE(watch, -1);
+    ASSERT_NE(::inotify_add_watch(watch, device.c_str(), IN_OPEN), -1);
+    ASSERT_EQ(::symlink(device.c_str(), (fixture->dir / "tty.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (fixture->dir / "zero.bin").c_str()), 0);
+
+    for (const char* name : {"pipe.ogg", "link.ogg", "tty.bin", "zero.bin"}) {
+        SCOPED_TRACE(name);
+        const Response r = curl(std::string("/") + name);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.headers, notFound);
+        EXPECT_EQ(server->consoleLine(), std::string("error: file not found for \"") + name + "\"");
+    }
+    std::string line;
+    EXPECT_FALSE(writer.readLine(line, 300)) << line;
+    EXPECT_TRUE(writer.alive());
+    char event[4096];
+    EXPECT_EQ(::read(watch, event, sizeof(event)), -1) << "the terminal was opened";
+
+    // Let the writer go.
+    const int reader = ::open((fixture->dir / "pipe.ogg").c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_NE(reader, -1);
+    EXPECT_EQ(writer.nextLine(), "released");
+    EXPECT_EQ(writer.wait(), 0);
+    ::close(reader);
+    ::close(watch);
+    ::close(master);
+    ::unlink((fixture->dir / "tty.bin").c_str());
+    ::unlink((fixture->dir / "zero.bin").c_str());
 }
 
 TEST_F(WebServerTest, ExactBytesOnTheWire) {

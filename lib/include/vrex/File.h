@@ -33,6 +33,10 @@ public:
     // Opens the file; the result holds the only reference. Throws
     // vrex::FileException.
     static Pointer<File> open(const boost::filesystem::path& path, int mode);
+    // POSIX flavour only: a file over fd, a descriptor the caller has
+    // opened. The file owns fd from the call on: it closes it, and fd is
+    // closed already when this throws (std::bad_alloc only).
+    static Pointer<File> fromDescriptor(int fd);
     // Throws the vrex::FileException for the platform's last error
     // (GetLastError or errno). POSIX: errno 0 returns. Windows: a last
     // error of 0 still throws IOError, since callers only come here after

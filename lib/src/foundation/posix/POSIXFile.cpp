@@ -25,6 +25,10 @@ Pointer<File> File::open(const boost::filesystem::path& path, int mode) {
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd == -1)
         throw FileException(POSIXFile::reasonOf(errno));
+    return fromDescriptor(fd);
+}
+
+Pointer<File> File::fromDescriptor(int fd) {
     try {
         return Pointer<File>(new POSIXFile(fd));
     } catch (...) {
