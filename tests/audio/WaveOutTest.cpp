@@ -16,7 +16,10 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -566,16 +569,17 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     delete sink;
 }
 
-// The ALSA back-end on ALSA's "null" device, which takes sound at once: every
-// buffer comes back done, in order, and the time reaches the frames written.
+// The ALSA back-end on a device that takes sound at once (a file device,
+// which ALSA does not report as null): every buffer comes back done, in
+// order, and the time reaches the frames written.
 TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
-    setenv("VREX_ALSA_DEVICE", "null", 1);
+    setenv("VREX_ALSA_DEVICE", "file:/dev/null", 1);
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
     const vrex::AudioFormat format = {vrex::PCM16, 2, 44100};
     vrex::Pointer<vrex::AudioDevice> device = vrex::AudioDevice::open(format, 4, 4096);
     if (!device) {
         unsetenv("VREX_ALSA_DEVICE");
-        GTEST_SKIP() << "ALSA's null device does not open here";
+        GTEST_SKIP() << "ALSA's file device does not open here";
     }
     std::vector<char> data(4096 * 4 * 10, 3);
     size_t offset = 0;
@@ -598,6 +602,68 @@ TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
     device->close();
     EXPECT_EQ(device->getState(), 0);
     unsetenv("VREX_ALSA_DEVICE");
+}
+
+// ALSA's null device, chosen by name or as the default in ~/.asoundrc (as on
+// many machines without sound), takes sound as fast as it comes; it counts as
+// no device, so the clocked null sink plays and a second of sound lasts a
+// second.
+TEST(AlsaWaveOut, DeviceOfTypeNullCountsAsNoDevice) {
+    char home[] = "/tmp/waveout-home-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    std::string asoundrc = std::string(home) + "/.asoundrc";
+    FILE* config = std::fopen(asoundrc.c_str(), "w");
+    ASSERT_NE(config, nullptr);
+    std::fputs("pcm.!default { type null }\n", config);
+    std::fclose(config);
+    std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+
+    struct Case {
+        const char* name;
+        const char* device;  // VREX_ALSA_DEVICE; null: "default" from the home's .asoundrc
+    };
+    const Case cases[] = {{"named", "null"}, {"the default in ~/.asoundrc", nullptr}};
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device != nullptr) {
+            setenv("VREX_ALSA_DEVICE", c.device, 1);
+        } else {
+            unsetenv("VREX_ALSA_DEVICE");
+            setenv("HOME", home, 1);
+        }
+        snd_config_update_free_global();  // ALSA reads its configuration afresh
+
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+        HWAVEOUT waveOut = nullptr;
+        ASSERT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        EXPECT_TRUE(win32::isNullWaveOut(waveOut));
+        std::vector<char> second(44100 * 4, 5);
+        WAVEHDR header = {};
+        header.lpData = second.data();
+        header.dwBufferLength = static_cast<DWORD>(second.size());
+        ASSERT_EQ(waveOutPrepareHeader(waveOut, &header, sizeof header),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(waveOutWrite(waveOut, &header, sizeof header),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        for (int i = 0; i < 5000 && !(win32::loadFlags(&header) & WHDR_DONE); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(win32::loadFlags(&header) & WHDR_DONE);
+        EXPECT_GE(elapsed, 0.9) << "the second of sound was over too soon";
+        waveOutReset(waveOut);
+        waveOutUnprepareHeader(waveOut, &header, sizeof header);
+        EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    unsetenv("VREX_ALSA_DEVICE");
+    setenv("HOME", savedHome.c_str(), 1);
+    snd_config_update_free_global();
+    std::remove(asoundrc.c_str());
+    rmdir(home);
 }
 
 }  // namespace

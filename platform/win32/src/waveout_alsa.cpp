@@ -219,6 +219,11 @@ bool startAtOnce(snd_pcm_t* pcm) {
     return ok;
 }
 
+// ALSA's null device takes sound as fast as it comes, so music written to
+// it would be over in moments: it counts as no device. Chains that end in it
+// (a plug or file device over null) are not told apart from real ones.
+bool keepsTime(snd_pcm_t* pcm) { return snd_pcm_type(pcm) != SND_PCM_TYPE_NULL; }
+
 }  // namespace
 
 namespace win32 {
@@ -237,7 +242,7 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
     if (!alsaFormat(format, pcmFormat)) {
         return nullptr;
     }
-    // VREX_ALSA_DEVICE names another PCM device ("null" discards the sound).
+    // VREX_ALSA_DEVICE names another PCM device.
     const char* name = std::getenv("VREX_ALSA_DEVICE");
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name != nullptr && *name != '\0' ? name : "default",
@@ -249,7 +254,7 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
 
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm) {
     snd_pcm_format_t pcmFormat;
-    if (!alsaFormat(format, pcmFormat) ||
+    if (!keepsTime(pcm) || !alsaFormat(format, pcmFormat) ||
         snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
                            format.nSamplesPerSec, 1, 100000) < 0 ||
         !startAtOnce(pcm)) {
