@@ -426,7 +426,10 @@ TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
 // An ALSA PCM device that plays in step with a clock the test moves, made
 // in-process through ALSA's I/O plug-in interface: it holds what is written,
 // plays it at one frame per clock tick once started, and underruns when it
-// runs dry, as a sound card does.
+// runs dry, as a sound card does. Told to, it is suspended at the next write
+// (as when the machine sleeps), plays nothing meanwhile, and on resume plays
+// on from where it stopped, or refuses to resume, as a card without resume
+// does, so that the caller must prepare it again.
 class ClockedPcm {
 public:
     ClockedPcm() {
@@ -434,10 +437,11 @@ public:
         callbacks.stop = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
         callbacks.prepare = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
         callbacks.pointer = [](snd_pcm_ioplug_t* io) { return self(io)->pointer(); };
-        callbacks.transfer = [](snd_pcm_ioplug_t*, const snd_pcm_channel_area_t*,
+        callbacks.transfer = [](snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*,
                                 snd_pcm_uframes_t, snd_pcm_uframes_t size) {
-            return static_cast<snd_pcm_sframes_t>(size);
+            return self(io)->transfer(size);
         };
+        callbacks.resume = [](snd_pcm_ioplug_t* io) { return self(io)->resume(); };
         if (pipe(fds) != 0) {
             fds[0] = fds[1] = -1;
         }
@@ -475,6 +479,14 @@ public:
 
     void advance(uint64_t frames) { clock += frames; }
     uint64_t now() const { return clock; }
+    // The frames the device has played, whatever its state.
+    uint64_t played() const { return running ? clock - startedAt : heldPlayed.load(); }
+    void suspendAtNextWrite(bool canResume) {
+        resumable = canResume;
+        suspendRequested = true;
+    }
+    bool suspended() const { return isSuspended; }
+    int resumeCalls() const { return resumes; }
 
 private:
     static ClockedPcm* self(snd_pcm_ioplug_t* io) {
@@ -482,11 +494,35 @@ private:
     }
     int start() {
         startedAt = clock.load();
+        heldPlayed = 0;
         running = true;
         return 0;
     }
     int stop() {
         running = false;
+        isSuspended = false;
+        heldPlayed = 0;
+        return 0;
+    }
+    snd_pcm_sframes_t transfer(snd_pcm_uframes_t size) {
+        if (suspendRequested.exchange(false)) {
+            heldPlayed = played();
+            running = false;
+            isSuspended = true;
+            snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_SUSPENDED);
+            return -ESTRPIPE;
+        }
+        return static_cast<snd_pcm_sframes_t>(size);
+    }
+    int resume() {
+        ++resumes;
+        if (!resumable) {
+            return -ENOSYS;
+        }
+        startedAt = clock - heldPlayed;
+        running = true;
+        isSuspended = false;
+        snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_RUNNING);
         return 0;
     }
     snd_pcm_sframes_t pointer() {
@@ -495,7 +531,10 @@ private:
         }
         uint64_t played = clock - startedAt;
         if (played > io.appl_ptr) {
-            return -EPIPE;  // ran dry
+            // Ran dry: the last frame is reported played before the underrun,
+            // as a card's delay ends at 0 before it reports the underrun.
+            return io.hw_ptr < io.appl_ptr ? static_cast<snd_pcm_sframes_t>(io.appl_ptr)
+                                           : -EPIPE;
         }
         return static_cast<snd_pcm_sframes_t>(played);
     }
@@ -506,6 +545,11 @@ private:
     std::atomic<uint64_t> clock{0};
     std::atomic<uint64_t> startedAt{0};
     std::atomic<bool> running{false};
+    std::atomic<uint64_t> heldPlayed{0};
+    std::atomic<bool> suspendRequested{false};
+    std::atomic<bool> resumable{true};
+    std::atomic<bool> isSuspended{false};
+    std::atomic<int> resumes{0};
 };
 
 // The ALSA back-end on a device that takes time to play: a buffer comes back
@@ -567,6 +611,81 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     EXPECT_EQ(sink->position(), uint64_t(4 * kFrames * 4));
     EXPECT_EQ(headers[3].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
     delete sink;
+}
+
+// The ALSA back-end on a device suspended in the middle of playback: the
+// write that finds it suspended resumes it (or prepares it again when it
+// cannot resume), nothing plays and no buffer comes back meanwhile, the
+// position never steps back, and every frame plays in the end.
+TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
+    struct Case {
+        const char* name;
+        bool canResume;
+    };
+    const Case cases[] = {{"the device resumes", true}, {"the device cannot resume", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedPcm device;
+        snd_pcm_t* pcm = device.open();
+        ASSERT_NE(pcm, nullptr);
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
+        HWAVEOUT__* sink = win32::openAlsaWaveOut(format, nullptr, pcm);
+        ASSERT_NE(sink, nullptr);
+
+        constexpr int kBuffers = 3;
+        constexpr int kFrames = 150;
+        std::vector<char> samples(kBuffers * kFrames * 4, 1);
+        WAVEHDR headers[kBuffers] = {};
+        for (int i = 0; i < kBuffers; ++i) {
+            headers[i].lpData = samples.data() + i * kFrames * 4;
+            headers[i].dwBufferLength = kFrames * 4;
+            headers[i].dwFlags = WHDR_PREPARED | WHDR_INQUEUE;
+            sink->write(&headers[i]);
+        }
+        uint64_t last = 0;
+        auto check = [&] {
+            uint64_t frames = sink->position() / 4;
+            EXPECT_GE(frames, last) << "the position stepped back";
+            last = frames;
+            // Prepared again, the device drops what it held: only a device
+            // that resumed plays every frame.
+            for (int i = 0; i < kBuffers && c.canResume; ++i) {
+                bool done = (win32::loadFlags(&headers[i]) & WHDR_DONE) != 0;
+                if (done) {
+                    EXPECT_GE(device.played(), uint64_t(i + 1) * kFrames)
+                        << "buffer " << i << " came back before it played";
+                }
+            }
+        };
+        auto step = [&] {
+            device.advance(3);
+            check();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+
+        // Part of the first buffer plays, then the machine sleeps.
+        for (int i = 0; i < 20; ++i) {
+            step();
+        }
+        device.suspendAtNextWrite(c.canResume);
+        for (int i = 0; i < 2000 && device.resumeCalls() == 0; ++i) {
+            step();
+        }
+        EXPECT_GE(device.resumeCalls(), 1) << "the suspended device was never resumed";
+        EXPECT_FALSE(device.suspended());
+        for (int i = 0; i < 5000 && sink->busy(); ++i) {
+            step();
+        }
+        EXPECT_FALSE(sink->busy()) << "playback did not go on after the suspension";
+        check();
+        if (c.canResume) {
+            EXPECT_EQ(sink->position(), uint64_t(kBuffers * kFrames * 4)) << "every frame played";
+        }
+        for (int i = 0; i < kBuffers; ++i) {
+            EXPECT_EQ(headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
+        }
+        delete sink;
+    }
 }
 
 // The ALSA back-end on a device that takes sound at once (a file device,

@@ -138,12 +138,15 @@ private:
     // Makes the PCM ready for the next piece after `error`; false when it
     // cannot be. A suspended device is asked to resume once per call:
     // snd_pcm_recover would sleep until it has, with the lock held, and stall
-    // every caller of position() and busy() meanwhile.
+    // every caller of position() and busy() meanwhile. One that answers the
+    // resume yet stays suspended (plug-in devices without resume do) is
+    // prepared again, or it would never play another frame.
     bool recoverLocked(int error) {
         if (error == -ESTRPIPE) {
             int resumed = snd_pcm_resume(pcm);
-            if (resumed == 0 || resumed == -EAGAIN) {
-                return true;  // resumed, or still resuming: try again shortly
+            if (resumed == -EAGAIN ||
+                (resumed == 0 && snd_pcm_state(pcm) != SND_PCM_STATE_SUSPENDED)) {
+                return true;  // still resuming, or resumed: try again shortly
             }
             return snd_pcm_prepare(pcm) == 0;
         }
