@@ -393,6 +393,60 @@ TEST(WaveOutStandIn, EventCallsRefuseHandlesThatAreNotLiveEvents) {
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
 }
 
+// An event closed on one thread while another waits on it: the close
+// succeeds at once, the wait runs its course on the event it holds, and the
+// handle is dead to every later call. Each of the waiters is either inside
+// its wait when the close comes or finds the handle closed.
+TEST(WaveOutStandIn, EventClosedDuringAWaitOutlivesTheWait) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> waited{false};
+    DWORD result = 0;
+    std::thread waiter([&] {
+        waiting = true;
+        result = WaitForSingleObject(event, 1000);
+        waited = true;
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // inside the wait
+    EXPECT_TRUE(CloseHandle(event));
+    EXPECT_FALSE(waited) << "the close waited for the waiter to leave";
+    SetLastError(0);
+    EXPECT_FALSE(SetEvent(event));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    waiter.join();
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_FALSE(CloseHandle(event));
+
+    // Many threads setting an event while it is closed under them.
+    for (int round = 0; round < 50; ++round) {
+        HANDLE shared = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> setters;
+        for (int i = 0; i < 4; ++i) {
+            setters.emplace_back([&] {
+                while (!go) {
+                    std::this_thread::yield();
+                }
+                for (int j = 0; j < 200; ++j) {
+                    SetEvent(shared);
+                    WaitForSingleObject(shared, 0);
+                    ResetEvent(shared);
+                }
+            });
+        }
+        go = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 5)));
+        EXPECT_TRUE(CloseHandle(shared));
+        for (std::thread& t : setters) {
+            t.join();
+        }
+    }
+}
+
 // The ALSA back-end's position: the frames handed to ALSA less those its
 // delay says it still holds, never below what was reported before.
 TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
