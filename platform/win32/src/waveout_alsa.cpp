@@ -126,7 +126,11 @@ private:
     // have played.
     void settleLocked() {
         snd_pcm_sframes_t delay = 0;
-        bool known = snd_pcm_delay(pcm, &delay) == 0;
+        int answer = snd_pcm_delay(pcm, &delay);
+        if (answer == -ESTRPIPE) {
+            return;  // suspended: it still holds what it held, and plays none of it
+        }
+        bool known = answer == 0;
         playedFrames = win32::alsaPlayedFrames(writtenFrames, known, delay, playedFrames);
         while (!held.empty() && held.front().end <= playedFrames) {
             finish(held.front().header);
