@@ -225,7 +225,9 @@ TEST(MusicPlayerBackEnds, TimeNeverDecreasesAndPlayingLastsToTheEnd) {
         const char* name;
         const char* alsaDevice;  // null: the null sink on CLOCK_MONOTONIC
     };
-    const BackEnd backEnds[] = {{"null sink", nullptr}, {"ALSA's null device", "null"}};
+    const BackEnd backEnds[] = {{"null sink", nullptr},
+                                {"ALSA's file device, which takes sound at once",
+                                 "file:/dev/null"}};
     for (const BackEnd& b : backEnds) {
         SCOPED_TRACE(b.name);
         if (b.alsaDevice != nullptr) {

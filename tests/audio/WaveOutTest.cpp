@@ -16,7 +16,10 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -390,6 +393,60 @@ TEST(WaveOutStandIn, EventCallsRefuseHandlesThatAreNotLiveEvents) {
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
 }
 
+// An event closed on one thread while another waits on it: the close
+// succeeds at once, the wait runs its course on the event it holds, and the
+// handle is dead to every later call. Each of the waiters is either inside
+// its wait when the close comes or finds the handle closed.
+TEST(WaveOutStandIn, EventClosedDuringAWaitOutlivesTheWait) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> waited{false};
+    DWORD result = 0;
+    std::thread waiter([&] {
+        waiting = true;
+        result = WaitForSingleObject(event, 1000);
+        waited = true;
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // inside the wait
+    EXPECT_TRUE(CloseHandle(event));
+    EXPECT_FALSE(waited) << "the close waited for the waiter to leave";
+    SetLastError(0);
+    EXPECT_FALSE(SetEvent(event));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    waiter.join();
+    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_FALSE(CloseHandle(event));
+
+    // Many threads setting an event while it is closed under them.
+    for (int round = 0; round < 50; ++round) {
+        HANDLE shared = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> setters;
+        for (int i = 0; i < 4; ++i) {
+            setters.emplace_back([&] {
+                while (!go) {
+                    std::this_thread::yield();
+                }
+                for (int j = 0; j < 200; ++j) {
+                    SetEvent(shared);
+                    WaitForSingleObject(shared, 0);
+                    ResetEvent(shared);
+                }
+            });
+        }
+        go = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 5)));
+        EXPECT_TRUE(CloseHandle(shared));
+        for (std::thread& t : setters) {
+            t.join();
+        }
+    }
+}
+
 // The ALSA back-end's position: the frames handed to ALSA less those its
 // delay says it still holds, never below what was reported before.
 TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
@@ -423,7 +480,10 @@ TEST(AlsaWaveOut, PlayedFramesNeverStepBack) {
 // An ALSA PCM device that plays in step with a clock the test moves, made
 // in-process through ALSA's I/O plug-in interface: it holds what is written,
 // plays it at one frame per clock tick once started, and underruns when it
-// runs dry, as a sound card does.
+// runs dry, as a sound card does. Told to, it is suspended at the next write
+// (as when the machine sleeps), plays nothing meanwhile, and on resume plays
+// on from where it stopped, or refuses to resume, as a card without resume
+// does, so that the caller must prepare it again.
 class ClockedPcm {
 public:
     ClockedPcm() {
@@ -431,10 +491,11 @@ public:
         callbacks.stop = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
         callbacks.prepare = [](snd_pcm_ioplug_t* io) { return self(io)->stop(); };
         callbacks.pointer = [](snd_pcm_ioplug_t* io) { return self(io)->pointer(); };
-        callbacks.transfer = [](snd_pcm_ioplug_t*, const snd_pcm_channel_area_t*,
+        callbacks.transfer = [](snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*,
                                 snd_pcm_uframes_t, snd_pcm_uframes_t size) {
-            return static_cast<snd_pcm_sframes_t>(size);
+            return self(io)->transfer(size);
         };
+        callbacks.resume = [](snd_pcm_ioplug_t* io) { return self(io)->resume(); };
         if (pipe(fds) != 0) {
             fds[0] = fds[1] = -1;
         }
@@ -472,6 +533,14 @@ public:
 
     void advance(uint64_t frames) { clock += frames; }
     uint64_t now() const { return clock; }
+    // The frames the device has played, whatever its state.
+    uint64_t played() const { return running ? clock - startedAt : heldPlayed.load(); }
+    void suspendAtNextWrite(bool canResume) {
+        resumable = canResume;
+        suspendRequested = true;
+    }
+    bool suspended() const { return isSuspended; }
+    int resumeCalls() const { return resumes; }
 
 private:
     static ClockedPcm* self(snd_pcm_ioplug_t* io) {
@@ -479,11 +548,35 @@ private:
     }
     int start() {
         startedAt = clock.load();
+        heldPlayed = 0;
         running = true;
         return 0;
     }
     int stop() {
         running = false;
+        isSuspended = false;
+        heldPlayed = 0;
+        return 0;
+    }
+    snd_pcm_sframes_t transfer(snd_pcm_uframes_t size) {
+        if (suspendRequested.exchange(false)) {
+            heldPlayed = played();
+            running = false;
+            isSuspended = true;
+            snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_SUSPENDED);
+            return -ESTRPIPE;
+        }
+        return static_cast<snd_pcm_sframes_t>(size);
+    }
+    int resume() {
+        ++resumes;
+        if (!resumable) {
+            return -ENOSYS;
+        }
+        startedAt = clock - heldPlayed;
+        running = true;
+        isSuspended = false;
+        snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_RUNNING);
         return 0;
     }
     snd_pcm_sframes_t pointer() {
@@ -492,7 +585,10 @@ private:
         }
         uint64_t played = clock - startedAt;
         if (played > io.appl_ptr) {
-            return -EPIPE;  // ran dry
+            // Ran dry: the last frame is reported played before the underrun,
+            // as a card's delay ends at 0 before it reports the underrun.
+            return io.hw_ptr < io.appl_ptr ? static_cast<snd_pcm_sframes_t>(io.appl_ptr)
+                                           : -EPIPE;
         }
         return static_cast<snd_pcm_sframes_t>(played);
     }
@@ -503,6 +599,11 @@ private:
     std::atomic<uint64_t> clock{0};
     std::atomic<uint64_t> startedAt{0};
     std::atomic<bool> running{false};
+    std::atomic<uint64_t> heldPlayed{0};
+    std::atomic<bool> suspendRequested{false};
+    std::atomic<bool> resumable{true};
+    std::atomic<bool> isSuspended{false};
+    std::atomic<int> resumes{0};
 };
 
 // The ALSA back-end on a device that takes time to play: a buffer comes back
@@ -566,16 +667,92 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     delete sink;
 }
 
-// The ALSA back-end on ALSA's "null" device, which takes sound at once: every
-// buffer comes back done, in order, and the time reaches the frames written.
+// The ALSA back-end on a device suspended in the middle of playback: the
+// write that finds it suspended resumes it (or prepares it again when it
+// cannot resume), nothing plays and no buffer comes back meanwhile, the
+// position never steps back, and every frame plays in the end.
+TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
+    struct Case {
+        const char* name;
+        bool canResume;
+    };
+    const Case cases[] = {{"the device resumes", true}, {"the device cannot resume", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockedPcm device;
+        snd_pcm_t* pcm = device.open();
+        ASSERT_NE(pcm, nullptr);
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
+        HWAVEOUT__* sink = win32::openAlsaWaveOut(format, nullptr, pcm);
+        ASSERT_NE(sink, nullptr);
+
+        constexpr int kBuffers = 3;
+        constexpr int kFrames = 150;
+        std::vector<char> samples(kBuffers * kFrames * 4, 1);
+        WAVEHDR headers[kBuffers] = {};
+        for (int i = 0; i < kBuffers; ++i) {
+            headers[i].lpData = samples.data() + i * kFrames * 4;
+            headers[i].dwBufferLength = kFrames * 4;
+            headers[i].dwFlags = WHDR_PREPARED | WHDR_INQUEUE;
+            sink->write(&headers[i]);
+        }
+        uint64_t last = 0;
+        auto check = [&] {
+            uint64_t frames = sink->position() / 4;
+            EXPECT_GE(frames, last) << "the position stepped back";
+            last = frames;
+            // Prepared again, the device drops what it held: only a device
+            // that resumed plays every frame.
+            for (int i = 0; i < kBuffers && c.canResume; ++i) {
+                bool done = (win32::loadFlags(&headers[i]) & WHDR_DONE) != 0;
+                if (done) {
+                    EXPECT_GE(device.played(), uint64_t(i + 1) * kFrames)
+                        << "buffer " << i << " came back before it played";
+                }
+            }
+        };
+        auto step = [&] {
+            device.advance(3);
+            check();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+
+        // Part of the first buffer plays, then the machine sleeps.
+        for (int i = 0; i < 20; ++i) {
+            step();
+        }
+        device.suspendAtNextWrite(c.canResume);
+        for (int i = 0; i < 2000 && device.resumeCalls() == 0; ++i) {
+            step();
+        }
+        EXPECT_GE(device.resumeCalls(), 1) << "the suspended device was never resumed";
+        EXPECT_FALSE(device.suspended());
+        for (int i = 0; i < 5000 && sink->busy(); ++i) {
+            step();
+        }
+        EXPECT_FALSE(sink->busy()) << "playback did not go on after the suspension";
+        check();
+        if (c.canResume) {
+            EXPECT_EQ(sink->position(), uint64_t(kBuffers * kFrames * 4)) << "every frame played";
+        }
+        for (int i = 0; i < kBuffers; ++i) {
+            EXPECT_EQ(headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
+        }
+        delete sink;
+    }
+}
+
+// The ALSA back-end on a device that takes sound at once (a file device,
+// which ALSA does not report as null): every buffer comes back done, in
+// order, and the time reaches the frames written.
 TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
-    setenv("VREX_ALSA_DEVICE", "null", 1);
+    setenv("VREX_ALSA_DEVICE", "file:/dev/null", 1);
     win32::setWaveOutSink(win32::WaveOutSink::Automatic);
     const vrex::AudioFormat format = {vrex::PCM16, 2, 44100};
     vrex::Pointer<vrex::AudioDevice> device = vrex::AudioDevice::open(format, 4, 4096);
     if (!device) {
         unsetenv("VREX_ALSA_DEVICE");
-        GTEST_SKIP() << "ALSA's null device does not open here";
+        GTEST_SKIP() << "ALSA's file device does not open here";
     }
     std::vector<char> data(4096 * 4 * 10, 3);
     size_t offset = 0;
@@ -598,6 +775,68 @@ TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
     device->close();
     EXPECT_EQ(device->getState(), 0);
     unsetenv("VREX_ALSA_DEVICE");
+}
+
+// ALSA's null device, chosen by name or as the default in ~/.asoundrc (as on
+// many machines without sound), takes sound as fast as it comes; it counts as
+// no device, so the clocked null sink plays and a second of sound lasts a
+// second.
+TEST(AlsaWaveOut, DeviceOfTypeNullCountsAsNoDevice) {
+    char home[] = "/tmp/waveout-home-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    std::string asoundrc = std::string(home) + "/.asoundrc";
+    FILE* config = std::fopen(asoundrc.c_str(), "w");
+    ASSERT_NE(config, nullptr);
+    std::fputs("pcm.!default { type null }\n", config);
+    std::fclose(config);
+    std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+
+    struct Case {
+        const char* name;
+        const char* device;  // VREX_ALSA_DEVICE; null: "default" from the home's .asoundrc
+    };
+    const Case cases[] = {{"named", "null"}, {"the default in ~/.asoundrc", nullptr}};
+    win32::setWaveOutSink(win32::WaveOutSink::Automatic);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device != nullptr) {
+            setenv("VREX_ALSA_DEVICE", c.device, 1);
+        } else {
+            unsetenv("VREX_ALSA_DEVICE");
+            setenv("HOME", home, 1);
+        }
+        snd_config_update_free_global();  // ALSA reads its configuration afresh
+
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+        HWAVEOUT waveOut = nullptr;
+        ASSERT_EQ(waveOutOpen(&waveOut, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        EXPECT_TRUE(win32::isNullWaveOut(waveOut));
+        std::vector<char> second(44100 * 4, 5);
+        WAVEHDR header = {};
+        header.lpData = second.data();
+        header.dwBufferLength = static_cast<DWORD>(second.size());
+        ASSERT_EQ(waveOutPrepareHeader(waveOut, &header, sizeof header),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(waveOutWrite(waveOut, &header, sizeof header),
+                  static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        for (int i = 0; i < 5000 && !(win32::loadFlags(&header) & WHDR_DONE); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(win32::loadFlags(&header) & WHDR_DONE);
+        EXPECT_GE(elapsed, 0.9) << "the second of sound was over too soon";
+        waveOutReset(waveOut);
+        waveOutUnprepareHeader(waveOut, &header, sizeof header);
+        EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    unsetenv("VREX_ALSA_DEVICE");
+    setenv("HOME", savedHome.c_str(), 1);
+    snd_config_update_free_global();
+    std::remove(asoundrc.c_str());
+    rmdir(home);
 }
 
 }  // namespace

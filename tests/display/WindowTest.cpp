@@ -8,6 +8,7 @@
 #include <vrex/VersionInfo.h>
 
 #include <windows.h>
+#include <win32/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,49 @@ TEST_F(DisplayWindow, ProcAddressesOnlyForWhatTheContextHas) {
     EXPECT_EQ(GetLastError(), 127u);
 }
 
+// A context that lacks an entry point the system calls is refused before
+// anything draws: one line names what it lacks, and the window fails as any
+// other failed window does. One nothing calls does not matter.
+TEST_F(DisplayWindow, ContextLackingACalledEntryPointIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lacking;
+        const char* line;  // null: the window opens
+    };
+    const Case cases[] = {
+        {"one", {"glCompileShader"}, "error: the OpenGL context lacks glCompileShader\n"},
+        {"several, named in loading order",
+         {"glGetShaderiv", "glGenBuffers", "glActiveTexture"},
+         "error: the OpenGL context lacks glActiveTexture, glGenBuffers, glGetShaderiv\n"},
+        {"one that nothing calls", {"glUniform3i"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win32::WglOffer offer;
+        offer.lacking = c.lacking;
+        win32::setWglOffer(offer);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        bool created = vrex::createWindow(title, WindowFlags::Windowed, 64, 64);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.line == nullptr) {
+            EXPECT_TRUE(created);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(vrex::gl::uniform3i, nullptr);
+            EXPECT_NE(vrex::gl::compileShader, nullptr);
+        } else {
+            EXPECT_FALSE(created);
+            EXPECT_EQ(out, c.line);
+            EXPECT_NE(err.find("Can't create a GL window"), std::string::npos) << err;
+            EXPECT_EQ(vrex::display::windowHandle(), nullptr);
+            EXPECT_EQ(wglGetCurrentContext(), nullptr);
+        }
+        vrex::destroyWindow();
+        drain();
+    }
+}
+
 // Which multisample format createWindow ends with for what the driver offers.
 struct OfferCase {
     const char* name;
@@ -348,10 +392,10 @@ bool serverHasTwoSampleFormat() {
 
 TEST_F(DisplayWindow, MultisampleChoiceFallsBackToTheFirstContext) {
     const OfferCase cases[] = {
-        {"4x offered", {true, -1}, 4},
-        {"up to 3 samples", {true, 3}, -1},
-        {"no multisampling", {true, 0}, 0},
-        {"no wglChoosePixelFormatARB", {false, -1}, 0},
+        {"4x offered", {true, -1, {}}, 4},
+        {"up to 3 samples", {true, 3, {}}, -1},
+        {"no multisampling", {true, 0, {}}, 0},
+        {"no wglChoosePixelFormatARB", {false, -1, {}}, 0},
     };
     for (const OfferCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,7 +54,9 @@ struct WindowSize {
 // form and are ignored in the full-screen form, which takes the desktop
 // size and hides the cursor unless VisibleCursor is set.
 // Fails with false after destroyWindow and the warning box "Can't create a
-// GL window"; the caller ends the run.
+// GL window"; the caller ends the run. A context that lacks any entry point
+// the system calls is refused so, after one line on standard output:
+// "error: the OpenGL context lacks " and the missing names, joined by ", ".
 bool createWindow(StringRef title, int flags, int width, int height);
 
 // Releases context, device context and window; safe on partly created state.

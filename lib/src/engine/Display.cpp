@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iostream>
 #include <string>
 
 namespace vrex {
@@ -321,6 +322,13 @@ bool createWindow(StringRef title, int flags, int width, int height) {
     }
 
     loadGLEntryPoints();
+    // Everything that draws calls the entry points untested: a context that
+    // lacks one (an old or indirect one) is refused before any is called.
+    std::string missing = missingGLEntryPoints();
+    if (!missing.empty()) {
+        std::cout << "error: the OpenGL context lacks " << missing << std::endl;
+        return failCreate();
+    }
 
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);

@@ -43,5 +43,10 @@ InputState inputState();
 // The window of the last createWindow, or null.
 HWND windowHandle();
 
+// The names of the loaded entry points that the system calls yet the context
+// lacks (still null), in loading order, joined by ", "; empty when none is.
+// createWindow refuses a context that lacks any.
+std::string missingGLEntryPoints();
+
 }  // namespace display
 }  // namespace vrex

@@ -1,8 +1,13 @@
 // The loaded OpenGL entry points (the vrexOpenGL module's loader).
+#include "DisplayInternal.h"
+
 #include <vrex/Display.h>
 #include <vrex/OpenGL/GLFunctions.h>
 
 #include <windows.h>
+
+#include <cstring>
+#include <string>
 
 #define VREX_GL_DEFINE(type, member, name) type vrex::gl::member = nullptr;
 VREX_GL_ENTRY_POINTS(VREX_GL_DEFINE)
@@ -26,6 +31,47 @@ void (*entryPointAddress(int index))() {
 }
 
 }  // namespace gl
+
+namespace display {
+
+namespace {
+
+// The entry points that the engine, the shader helpers and the production's
+// scenes call; the others are loaded but never called.
+const char* const calledEntryPoints[] = {
+    "glActiveTexture",         "glGenerateMipmap",          "glGenBuffers",
+    "glDeleteBuffers",         "glBindBuffer",              "glBufferData",
+    "glCreateShader",          "glDeleteShader",            "glShaderSource",
+    "glCompileShader",         "glAttachShader",            "glCreateProgram",
+    "glDeleteProgram",         "glLinkProgram",             "glUseProgram",
+    "glGetUniformLocation",    "glUniform1i",               "glUniform4fv",
+    "glBindAttribLocation",    "glVertexAttribPointer",     "glEnableVertexAttribArray",
+    "glDisableVertexAttribArray", "glGetShaderiv",
+};
+
+bool isCalled(const char* name) {
+    for (const char* called : calledEntryPoints) {
+        if (std::strcmp(called, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string missingGLEntryPoints() {
+    std::string missing;
+    for (int i = 0; i < gl::entryPointCount; ++i) {
+        if (gl::entryPointAddress(i) != nullptr || !isCalled(gl::entryPointNames[i]))
+            continue;
+        if (!missing.empty())
+            missing += ", ";
+        missing += gl::entryPointNames[i];
+    }
+    return missing;
+}
+
+}  // namespace display
 
 void loadGLEntryPoints() {
 #define VREX_GL_LOAD(type, member, name) \

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -9,7 +10,11 @@ thread_local DWORD lastError = 0;
 
 struct Registry {
     std::mutex mutex;
-    std::unordered_set<const win32::HandleObject*> handles;
+    std::unordered_set<const win32::HandleObject*> handles;  // live: not yet closed
+    // Objects that calls hold, live or closed, with the number of holds.
+    std::unordered_map<const win32::HandleObject*, int> uses;
+    // Closed while held: destroyed when the last hold goes.
+    std::unordered_set<const win32::HandleObject*> closedInUse;
 };
 
 Registry& registry() {
@@ -39,6 +44,32 @@ bool isLiveHandle(HANDLE handle) {
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.handles.count(handle) != 0;
 }
+
+HandleUse::HandleUse(HANDLE handle) : object(nullptr) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.handles.count(handle) != 0) {
+        object = handle;
+        ++r.uses[handle];
+    }
+}
+
+HandleUse::~HandleUse() {
+    if (object == nullptr)
+        return;
+    Registry& r = registry();
+    bool destroy = false;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto use = r.uses.find(object);
+        if (--use->second == 0) {
+            r.uses.erase(use);
+            destroy = r.closedInUse.erase(object) != 0;
+        }
+    }
+    if (destroy)
+        delete object;
+}
 }  // namespace win32
 
 DWORD GetLastError() { return lastError; }
@@ -47,10 +78,18 @@ void SetLastError(DWORD code) { lastError = code; }
 
 BOOL CloseHandle(HANDLE handle) {
     // Taken out first, so that of two threads closing one handle only one
-    // destroys it.
-    if (!takeHandle(handle)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    // destroys it; a held object is left to its last HandleUse.
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.handles.erase(handle) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (r.uses.count(handle) != 0) {
+            r.closedInUse.insert(handle);
+            return TRUE;
+        }
     }
     delete handle;
     return TRUE;

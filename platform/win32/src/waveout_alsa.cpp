@@ -126,7 +126,11 @@ private:
     // have played.
     void settleLocked() {
         snd_pcm_sframes_t delay = 0;
-        bool known = snd_pcm_delay(pcm, &delay) == 0;
+        int answer = snd_pcm_delay(pcm, &delay);
+        if (answer == -ESTRPIPE) {
+            return;  // suspended: it still holds what it held, and plays none of it
+        }
+        bool known = answer == 0;
         playedFrames = win32::alsaPlayedFrames(writtenFrames, known, delay, playedFrames);
         while (!held.empty() && held.front().end <= playedFrames) {
             finish(held.front().header);
@@ -138,12 +142,15 @@ private:
     // Makes the PCM ready for the next piece after `error`; false when it
     // cannot be. A suspended device is asked to resume once per call:
     // snd_pcm_recover would sleep until it has, with the lock held, and stall
-    // every caller of position() and busy() meanwhile.
+    // every caller of position() and busy() meanwhile. One that answers the
+    // resume yet stays suspended (plug-in devices without resume do) is
+    // prepared again, or it would never play another frame.
     bool recoverLocked(int error) {
         if (error == -ESTRPIPE) {
             int resumed = snd_pcm_resume(pcm);
-            if (resumed == 0 || resumed == -EAGAIN) {
-                return true;  // resumed, or still resuming: try again shortly
+            if (resumed == -EAGAIN ||
+                (resumed == 0 && snd_pcm_state(pcm) != SND_PCM_STATE_SUSPENDED)) {
+                return true;  // still resuming, or resumed: try again shortly
             }
             return snd_pcm_prepare(pcm) == 0;
         }
@@ -219,6 +226,11 @@ bool startAtOnce(snd_pcm_t* pcm) {
     return ok;
 }
 
+// ALSA's null device takes sound as fast as it comes, so music written to
+// it would be over in moments: it counts as no device. Chains that end in it
+// (a plug or file device over null) are not told apart from real ones.
+bool keepsTime(snd_pcm_t* pcm) { return snd_pcm_type(pcm) != SND_PCM_TYPE_NULL; }
+
 }  // namespace
 
 namespace win32 {
@@ -237,7 +249,7 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
     if (!alsaFormat(format, pcmFormat)) {
         return nullptr;
     }
-    // VREX_ALSA_DEVICE names another PCM device ("null" discards the sound).
+    // VREX_ALSA_DEVICE names another PCM device.
     const char* name = std::getenv("VREX_ALSA_DEVICE");
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, name != nullptr && *name != '\0' ? name : "default",
@@ -249,7 +261,7 @@ HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event) {
 
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm) {
     snd_pcm_format_t pcmFormat;
-    if (!alsaFormat(format, pcmFormat) ||
+    if (!keepsTime(pcm) || !alsaFormat(format, pcmFormat) ||
         snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.nChannels,
                            format.nSamplesPerSec, 1, 100000) < 0 ||
         !startAtOnce(pcm)) {

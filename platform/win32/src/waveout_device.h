@@ -66,10 +66,11 @@ struct HWAVEOUT__ {
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace win32 {
-// Null when no ALSA PCM device opens or it refuses the format.
+// Null when no ALSA PCM device opens, it refuses the format or it keeps no
+// time (ALSA's null device).
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event);
 // The same over a PCM opened non-blocking for playback, which the device then
-// owns (closed here when it refuses the format).
+// owns (closed here when it is refused).
 HWAVEOUT__* openAlsaWaveOut(const WAVEFORMATEX& format, HANDLE event, snd_pcm_t* pcm);
 
 // The frames played of `written` handed to ALSA, given ALSA's delay (the

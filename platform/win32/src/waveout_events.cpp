@@ -54,8 +54,11 @@ Event* toEvent(HANDLE handle) {
 }
 }  // namespace win32
 
+// Each call holds the event to its end, so that a CloseHandle on another
+// thread meanwhile does not destroy it under the call.
 BOOL SetEvent(HANDLE handle) {
-    win32::Event* event = win32::toEvent(handle);
+    win32::HandleUse use(handle);
+    win32::Event* event = use.as<win32::Event>();
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -65,7 +68,8 @@ BOOL SetEvent(HANDLE handle) {
 }
 
 BOOL ResetEvent(HANDLE handle) {
-    win32::Event* event = win32::toEvent(handle);
+    win32::HandleUse use(handle);
+    win32::Event* event = use.as<win32::Event>();
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -75,7 +79,8 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    win32::Event* event = win32::toEvent(handle);
+    win32::HandleUse use(handle);
+    win32::Event* event = use.as<win32::Event>();
     if (event == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;

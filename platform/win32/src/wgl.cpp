@@ -346,10 +346,12 @@ PROC wglGetProcAddress(LPCSTR name) {
         }
         return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&choosePixelFormatARB));
     }
+    const std::vector<std::string>& lacking = s.offer.lacking;
+    bool withheld = std::find(lacking.begin(), lacking.end(), name) != lacking.end();
     for (const ProcEntry& entry : procTable) {
         if (std::strcmp(entry.name, name) != 0)
             continue;
-        if (!contextHas(s.current, entry))
+        if (withheld || !contextHas(s.current, entry))
             break;
         void (*address)() = glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
         if (address == nullptr)

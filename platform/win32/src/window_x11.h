@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include "win32/testing.h"
 
 #include <X11/Xlib.h>
 #include <GL/glx.h>

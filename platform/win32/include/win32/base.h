@@ -1,11 +1,20 @@
 // Win32 base types, handles and the thread-local last error.
 //
 // Types keep their Win32 widths. A HANDLE points at a HandleObject; every
-// HandleObject is held in one process-wide registry from its construction to
-// its destruction. CloseHandle destroys a handle the registry holds, whatever
-// it is (file, event), and refuses any other value (closed, made up) with
-// ERROR_INVALID_HANDLE. The registry is safe to use from any thread. The last
-// error belongs to the calling thread; every failing call sets a non-zero code.
+// HandleObject is held in one process-wide registry from its construction
+// until it is closed or destroyed. CloseHandle takes a handle the registry
+// holds out of it, whatever it is (file, event), and destroys the object, and
+// refuses any other value (closed, made up) with ERROR_INVALID_HANDLE.
+//
+// Threads: the registry is locked, so of two threads closing one handle only
+// one succeeds and destroys the object. A call that holds the object with
+// win32::HandleUse (the event calls do) keeps it alive to the call's end: a
+// CloseHandle on another thread meanwhile succeeds at once and the object is
+// destroyed when the call lets go. isLiveHandle alone answers for the moment
+// it looks: what a handle points at may be destroyed right after.
+//
+// The last error belongs to the calling thread; every failing call sets a
+// non-zero code.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +109,26 @@ BOOL CloseHandle(HANDLE handle);
 namespace win32 {
 // True while the registry holds handle (made and not yet closed).
 bool isLiveHandle(HANDLE handle);
+
+// Holds the object of a handle the registry holds, for as long as it lives;
+// empty for any other value. A CloseHandle meanwhile succeeds, and the
+// object is destroyed when the last HandleUse of it goes.
+class HandleUse {
+public:
+    explicit HandleUse(HANDLE handle);
+    ~HandleUse();
+    HandleUse(const HandleUse&) = delete;
+    HandleUse& operator=(const HandleUse&) = delete;
+
+    // The object as a T, or null (empty, or of another kind).
+    template <class T>
+    T* as() const {
+        return dynamic_cast<T*>(object);
+    }
+
+private:
+    HandleObject* object;
+};
 
 // Maps an errno value to the Win32 code the library expects.
 DWORD errorFromErrno(int err);

@@ -136,7 +136,8 @@ private:
 };
 
 enum class WaveOutSink {
-    Automatic,  // ALSA when a PCM device opens, else the null sink on CLOCK_MONOTONIC
+    Automatic,  // ALSA when a PCM device that keeps time opens (ALSA's null
+                // device does not), else the null sink on CLOCK_MONOTONIC
     Null,       // always the null sink
     None,       // no output device: waveOutOpen fails with MMSYSERR_NODRIVER
 };

@@ -50,12 +50,3 @@ typedef BOOL(WINAPI* PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC dc, const int* intAttri
                                                      const FLOAT* floatAttributes,
                                                      UINT maxFormats, int* formats,
                                                      UINT* formatCount);
-
-namespace win32 {
-// What the stand-in's WGL offers; tests narrow it to reach the fallbacks.
-struct WglOffer {
-    bool pixelFormatExtension = true;  // wglChoosePixelFormatARB is offered
-    int maxSamples = -1;               // formats with more samples are hidden; -1: no limit
-};
-void setWglOffer(const WglOffer& offer);
-}  // namespace win32

@@ -299,12 +299,3 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
 int GetPixelFormat(HDC dc);
 BOOL SwapBuffers(HDC dc);
-
-namespace win32 {
-// The X window that shows a window's client area, as an XID (0 for none), for
-// tests that look at the window from another X client.
-unsigned long xWindowOf(HWND window);
-// For tests: the next SetPixelFormat that gets as far as making the new GL
-// drawable fails there, as when the X server refuses it.
-void refuseNextDrawable();
-}  // namespace win32
