@@ -1,5 +1,6 @@
 // Runs the production binary (TORVELQUINDE_PATH) in a temporary folder of its
-// own, with its console output captured, and makes the files it reads.
+// own, with its console output captured, and makes the files it reads. The
+// one runner of the production for the show's and the display's tests.
 #pragma once
 
 #include "TestSupport.h"
