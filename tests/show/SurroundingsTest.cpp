@@ -143,8 +143,9 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
             if (c.expect == Expect::RunsOrContextLacks && (ranToItsEnd || noWindow))
                 break;
             EXPECT_TRUE(lacks) << "stdout: " << r.out;
-            if (c.expect == Expect::ContextLacks)
+            if (c.expect == Expect::ContextLacks) {
                 EXPECT_NE(r.out.find("glCreateShader"), std::string::npos) << r.out;
+            }
             EXPECT_TRUE(messageBox) << r.err;
             break;
         }
