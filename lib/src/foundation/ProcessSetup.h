@@ -3,8 +3,9 @@
 // address space, and a locale the environment names but the system does not
 // have.
 //
-// Called on the main thread before any other thread exists (both change
-// process-wide state). Neither throws anything but std::bad_alloc.
+// Called on the main thread before any other thread exists (all change
+// process-wide state). The first two throw nothing; the third passes on what
+// its call throws, and std::bad_alloc.
 #pragma once
 
 #include <functional>
