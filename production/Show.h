@@ -2,10 +2,11 @@
 // SceneHandle, the music, and the frame step that draws each scene in its time
 // window of the music's playback position.
 //
-// main makes a ShowRuntime (the scene runtime, a vrex::Engine) once the window
-// and its GL state exist and destroys it after destroyWindow; inside its
-// guarded block it makes a Show (the set-up: data file, scene handles, music)
-// and calls frameStep once per frame between pollEvent and swapBuffers.
+// Inside its guarded block main makes a ShowRuntime (the scene runtime, a
+// vrex::Engine) once the window and its GL state exist, then a Show (the
+// set-up: data file, scene handles, music), and calls frameStep once per
+// frame between pollEvent and swapBuffers; it destroys the runtime after
+// destroyWindow.
 // Everything runs on the main thread, which owns the GL context. Errors are
 // thrown (vrex::FileException for the data or music file, other
 // std::exceptions from the decoder) and caught by main.

@@ -43,17 +43,22 @@ int main(int argc, char** argv) {
 
     SizeOptions size = scanSizeOptions(argc, argv);
     bool windowed = size.width >= 1 && size.height >= 1;
-    if (!vrex::createWindow(vrex::StringRef("Vrex Engine", 11),
-                            windowed ? vrex::WindowFlags::Windowed : 0, size.width, size.height))
-        return 0;
-
-    glClearColor(0, 0, 0, 1);
-    glEnable(GL_DEPTH_TEST);
 
     // Destroyed after destroyWindow, below.
-    std::unique_ptr<ShowRuntime> runtime(new ShowRuntime);
+    std::unique_ptr<ShowRuntime> runtime;
 
+    // The window and the runtime are made inside the guarded block too: a
+    // shortage of memory there is reported like one in the set-up.
     try {
+        if (!vrex::createWindow(vrex::StringRef("Vrex Engine", 11),
+                                windowed ? vrex::WindowFlags::Windowed : 0, size.width,
+                                size.height))
+            return 0;
+
+        glClearColor(0, 0, 0, 1);
+        glEnable(GL_DEPTH_TEST);
+
+        runtime.reset(new ShowRuntime);
         Show show(*runtime);
         runFrames(show);
     } catch (const vrex::FileException& e) {

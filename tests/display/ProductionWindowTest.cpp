@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameRecord.h"
-#include "TestSupport.h"
+#include "ProductionProcess.h"
 #include "XProbe.h"
 
 #include <signal.h>
@@ -32,51 +32,21 @@ namespace {
 // The show reads its data file and music before its first frame: links to
 // files generated once per test program (a minute of music outlasts every
 // test here).
-void provideShowFiles(const std::string& workFolder) {
-    static const testsupport::TempFolder source("vrex-production-files");
-    static const bool made = std::system(("'" TORVELQUINDE_DATAGEN "' '" + source.path() +
-                                          "/torvelquinde.dat' && '" TORVELQUINDE_MUSICGEN "' '" +
-                                          source.path() + "/OSPRAIN-4_VREX.ogg' --seconds 60")
-                                             .c_str()) == 0;
-    (void)made;
-    for (const char* name : {"torvelquinde.dat", "OSPRAIN-4_VREX.ogg"})
-        symlink((source.path() + "/" + name).c_str(), (workFolder + "/" + name).c_str());
+ProductionFiles& showFiles() {
+    static ProductionFiles files;
+    return files;
 }
 
-// Sets environment variables for the children started in its lifetime.
-class ChildEnvironment {
-public:
-    void set(const char* name, const std::string& value) {
-        const char* old = getenv(name);
-        saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
-        setenv(name, value.c_str(), 1);
-    }
-    ~ChildEnvironment() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->present)
-                setenv(it->name, it->value.c_str(), 1);
-            else
-                unsetenv(it->name);
-        }
-    }
-
-private:
-    struct Saved {
-        const char* name;
-        bool present;
-        std::string value;
-    };
-    std::vector<Saved> saved;
-};
-
+// The production with the frame counter preloaded, in a folder of its own.
 class Production {
 public:
-    explicit Production(std::vector<std::string> args) : workFolder("vrex-production") {
-        provideShowFiles(workFolder.path());
-        std::string recordPath = workFolder.path() + "/.frames";
+    explicit Production(std::vector<std::string> args,
+                        std::vector<testsupport::SpawnOptions::Variable> environment = {}) {
+        folder.linkFile("torvelquinde.dat", showFiles().dataPath());
+        folder.linkFile("OSPRAIN-4_VREX.ogg", showFiles().musicPath(60.0));
+        std::string recordPath = folder.path + "/.frames";
         std::string zeros(sizeof(FrameRecord), '\0');
-        std::ofstream(recordPath, std::ios::binary)
-            .write(zeros.data(), std::streamsize(zeros.size()));
+        writeBytes(recordPath, zeros);
         FILE* file = std::fopen(recordPath.c_str(), "r+");
         if (file != nullptr) {
             void* mapped = mmap(nullptr, sizeof(FrameRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
@@ -85,22 +55,20 @@ public:
             if (mapped != MAP_FAILED)
                 record = static_cast<FrameRecord*>(mapped);
         }
-        ChildEnvironment environment;
-        environment.set("LD_PRELOAD", FRAME_COUNTER_PATH);
-        environment.set("VREX_FRAME_RECORD", recordPath);
+        testsupport::SpawnOptions options;
+        options.environment = {{"LD_PRELOAD", FRAME_COUNTER_PATH},
+                               {"VREX_FRAME_RECORD", recordPath}};
         // A sanitizer runtime wants to come first; the counter comes before it.
         const char* asan = getenv("ASAN_OPTIONS");
-        environment.set("ASAN_OPTIONS",
-                        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-        pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), workFolder.path(),
-                                   workFolder.path() + "/.stdout", workFolder.path() + "/.stderr");
+        options.environment.push_back(
+            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+        options.environment.insert(options.environment.end(), environment.begin(),
+                                   environment.end());
+        process.reset(new ProductionProcess(folder.path, std::move(args), options));
+        pid = process->pid;
     }
     ~Production() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGCONT);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        process.reset();
         if (record != nullptr)
             munmap(record, sizeof(FrameRecord));
     }
@@ -108,16 +76,8 @@ public:
     // The exit status, or -1 when it has not ended within the timeout. A
     // sanitizer build under a full ctest -j run can take seconds per frame at
     // full screen, so the wait is generous.
-    int waitForExit(std::chrono::milliseconds timeout = 40s) {
-        int status = testsupport::waitForExit(pid, timeout);
-        if (status >= 0)
-            exited = true;
-        return status;
-    }
-    bool running() {
-        int status;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
+    int waitForExit(std::chrono::milliseconds timeout = 40s) { return process->waitForExit(timeout); }
+    bool running() { return process->running(); }
 
     // Frames presented so far.
     uint64_t frames() const { return record != nullptr ? record->swaps.load() : 0; }
@@ -134,15 +94,15 @@ public:
         return {record->viewportWidth.load(), record->viewportHeight.load()};
     }
 
-    std::string out() const { return testsupport::readFileText(workFolder.path() + "/.stdout"); }
-    std::string err() const { return testsupport::readFileText(workFolder.path() + "/.stderr"); }
+    std::string out() const { return process->out(); }
+    std::string err() const { return process->err(); }
 
     pid_t pid = -1;
 
 private:
-    bool exited = false;
-    testsupport::TempFolder workFolder;
+    RunFolder folder;
     FrameRecord* record = nullptr;
+    std::unique_ptr<ProductionProcess> process;
 };
 
 class ProductionRun : public ::testing::Test {
@@ -334,11 +294,8 @@ TEST_F(ProductionRun, WindowDestroyedByAnotherClientEndsTheRun) {
 
 TEST_F(ProductionRun, WithoutAnXServerItShowsTheWarningAndExitsWith0) {
     // A display that does not exist: no window, the message box, exit code 0.
-    std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
-    Production run({});
+    Production run({}, {{"DISPLAY", "", true}});
     EXPECT_EQ(run.waitForExit(), 0);
-    setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_NE(run.err().find("Can't create a GL window"), std::string::npos) << run.err();
     EXPECT_EQ(run.out(), "");
 }

@@ -156,13 +156,24 @@ TEST_F(FileTest, AccessDenied) {
 }
 
 TEST_F(FileTest, DiskFull) {
+#ifdef VREX_TEST_WIN32
+    // The Windows back-end opens no device but NUL.
+    EXPECT_EQ(openReason("/dev/full", File::Write), FileException::AccessDenied);
+#else
     Pointer<File> full = File::open("/dev/full", File::Write);
     EXPECT_EQ(reasonOf([&] { full->writeData("x", 1); }), FileException::DiskFull);
+#endif
     EXPECT_EQ(std::string(FileException(FileException::DiskFull).what()), "disk full");
 }
 
 TEST_F(FileTest, SeekOnAFifo) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+#ifdef VREX_TEST_WIN32
+    // Refused as a folder is, before it could wait for a peer.
+    EXPECT_EQ(openReason(dir / "fifo", File::Read), FileException::AccessDenied);
+    EXPECT_EQ(openReason(dir / "fifo", File::Read | File::Write), FileException::AccessDenied);
+    return;
+#endif
     // Read and write: opening a FIFO so does not wait for a peer.
     Pointer<File> fifo = open("fifo", File::Read | File::Write);
     EXPECT_EQ(fifo->writeData("abc", 3), 3);

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,24 +264,69 @@ TEST_F(Win32Files, PointerAndSizeSetTheLastError) {
     CloseHandle(handle);
 }
 
-TEST_F(Win32Files, DevicesAndFifos) {
-    HANDLE full = create(L"/dev/full", GENERIC_WRITE, OPEN_EXISTING);
-    ASSERT_NE(full, INVALID_HANDLE_VALUE);
-    DWORD count = 5;
-    EXPECT_FALSE(WriteFile(full, "x", 1, &count, nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
-    EXPECT_EQ(count, 0u);
-    CloseHandle(full);
-
+// Only regular files and the NUL device open: anything else is refused as a
+// folder is, at once, even a FIFO that no one writes to (opening it for
+// reading would wait for a writer, reading a device might never end).
+TEST_F(Win32Files, DevicesAndFifosAreRefusedWithoutBlocking) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-    HANDLE fifo = create("fifo", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-    ASSERT_NE(fifo, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(SetFilePointer(fifo, 0, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
-    EXPECT_FALSE(SetEndOfFile(fifo));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEEK));
-    EXPECT_TRUE(FlushFileBuffers(fifo));  // nothing to write through
-    CloseHandle(fifo);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero-link").c_str()), 0);
+    const struct {
+        std::wstring path;
+        DWORD access;
+        DWORD disposition;
+    } cases[] = {
+        {wide(dir / "fifo"), GENERIC_READ, OPEN_EXISTING},
+        {wide(dir / "fifo"), GENERIC_WRITE, OPEN_EXISTING},
+        {wide(dir / "fifo"), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+        {wide(dir / "fifo"), GENERIC_WRITE, CREATE_ALWAYS},
+        {wide(dir / "zero-link"), GENERIC_READ, OPEN_EXISTING},
+        {L"/dev/zero", GENERIC_READ, OPEN_EXISTING},
+        {L"/dev/full", GENERIC_WRITE, OPEN_EXISTING},
+        {L"/dev/tty", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.path.begin(), c.path.end());
+        auto result = std::async(std::launch::async, [&] {
+            return createError(c.path, c.access, c.disposition);
+        });
+        if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " blocks in CreateFileW";
+            // Let a blocked open go on: a peer for the FIFO.
+            int peer = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+            result.wait();
+            ::close(peer);
+            continue;
+        }
+        EXPECT_EQ(result.get(), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+            << name << " access " << c.access << " disposition " << c.disposition;
+    }
+    struct stat info;
+    ASSERT_EQ(::stat((dir / "fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // NUL takes every write.
+    HANDLE sink = create(L"/dev/null", GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(sink, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    EXPECT_TRUE(WriteFile(sink, "abc", 3, &count, nullptr));
+    EXPECT_EQ(count, 3u);
+    CloseHandle(sink);
+}
+
+// errno to Win32 codes, also those that only devices and pipes give now that
+// CreateFileW opens neither.
+TEST(Win32ErrorCodes, FromErrno) {
+    const struct {
+        int err;
+        DWORD code;
+    } cases[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},  {EPERM, ERROR_ACCESS_DENIED},
+        {EBADF, ERROR_INVALID_HANDLE},  {ENOSPC, ERROR_DISK_FULL},
+        {ESPIPE, ERROR_SEEK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::errorFromErrno(c.err), c.code) << "errno " << c.err;
 }
 
 TEST_F(Win32Files, CloseHandleReleasesTheDescriptor) {

@@ -1,5 +1,6 @@
 // Runs the production binary (TORVELQUINDE_PATH) in a temporary folder of its
-// own, with its console output captured, and makes the files it reads.
+// own, with its console output captured, and makes the files it reads. The
+// one runner of the production for the show's and the display's tests.
 #pragma once
 
 #include "TestSupport.h"
@@ -88,25 +89,70 @@ private:
     std::map<double, std::string> music;
 };
 
+// The production started in a folder of its own, its console output into
+// files there; killed (after SIGCONT, in case it was stopped) when destroyed
+// before it ended.
+class ProductionProcess {
+public:
+    // `options` may add variables, closed descriptors and a limit; standard
+    // output and error go to files in `folder` unless closed there.
+    ProductionProcess(const std::string& folder, std::vector<std::string> args,
+                      testsupport::SpawnOptions options = {})
+        : outPath(folder + "/.stdout"), errPath(folder + "/.stderr") {
+        if (options.outPath.empty())
+            options.outPath = outPath;
+        if (options.errPath.empty())
+            options.errPath = errPath;
+        pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), folder, options);
+    }
+    ~ProductionProcess() {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGCONT);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    ProductionProcess(const ProductionProcess&) = delete;
+    ProductionProcess& operator=(const ProductionProcess&) = delete;
+
+    // The exit code, 128 + the signal, or -1 when it has not ended in time.
+    int waitForExit(std::chrono::milliseconds timeout) {
+        if (pid <= 0)
+            return -1;
+        const int status = testsupport::waitForExit(pid, timeout);
+        ended = status >= 0;
+        return status;
+    }
+    bool running() {
+        int status;
+        return !ended && pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    }
+    std::string out() const { return testsupport::readFileText(outPath); }
+    std::string err() const { return testsupport::readFileText(errPath); }
+
+    const std::string outPath, errPath;
+    pid_t pid = -1;
+
+private:
+    bool ended = false;
+};
+
 struct ProductionResult {
     int status = -1; // the exit code, 128 + the signal, or -1 when it did not end in time
     std::string out, err;
 };
 
-// Runs the production in `folder` and waits for it.
+// Runs the production in `folder` and waits for it; killed when it has not
+// ended within `timeout`.
 inline ProductionResult runProduction(const RunFolder& folder, std::vector<std::string> args,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout,
+                                      testsupport::SpawnOptions options = {}) {
     ProductionResult result;
-    std::string outPath = folder.path + "/.stdout", errPath = folder.path + "/.stderr";
-    pid_t pid = testsupport::spawnIn(TORVELQUINDE_PATH, std::move(args), folder.path, outPath, errPath);
-    if (pid < 0)
-        return result;
-    result.status = testsupport::waitForExit(pid, timeout);
-    if (result.status < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    {
+        ProductionProcess process(folder.path, std::move(args), std::move(options));
+        result.status = process.waitForExit(timeout);
     }
-    result.out = testsupport::readFileText(outPath);
-    result.err = testsupport::readFileText(errPath);
+    result.out = testsupport::readFileText(folder.path + "/.stdout");
+    result.err = testsupport::readFileText(folder.path + "/.stderr");
     return result;
 }

@@ -8,8 +8,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -70,23 +71,68 @@ std::string readFileText(const std::string& path)
 pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
               const std::string& outPath, const std::string& errPath)
 {
+    SpawnOptions options;
+    options.outPath = outPath;
+    options.errPath = errPath;
+    return spawnIn(program, std::move(args), folder, options);
+}
+
+pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
+              const SpawnOptions& options)
+{
     std::vector<char*> argv;
     args.insert(args.begin(), program);
     for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    if (!outPath.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!errPath.empty())
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+
+    // Everything the child needs is made before the fork: after it, only
+    // calls that are safe in the child of a threaded process.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const SpawnOptions::Variable& v : options.environment)
+            replaced = replaced || v.name == name;
+        if (!replaced)
+            variables.push_back(entry);
+    }
+    for (const SpawnOptions::Variable& v : options.environment)
+        if (!v.unset)
+            variables.push_back(v.name + "=" + v.value);
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(&v[0]);
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const struct {
+        int fd;
+        const std::string& path;
+    } redirections[] = {{1, options.outPath}, {2, options.errPath}};
+    if (chdir(folder.c_str()) != 0)
+        _exit(127);
+    for (const auto& r : redirections) {
+        if (r.path.empty())
+            continue;
+        const int fd = open(r.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, r.fd) < 0)
+            _exit(127);
+        if (fd != r.fd)
+            close(fd);
+    }
+    for (int fd : options.closed)
+        close(fd);
+    if (options.addressSpace != 0) {
+        const rlimit limit = {options.addressSpace, options.addressSpace};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(127);
+    }
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
 }
 
 int waitForExit(pid_t pid, std::chrono::milliseconds timeout)

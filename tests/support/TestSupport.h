@@ -39,11 +39,31 @@ std::string datagenProgram();
 std::vector<unsigned char> readFileBytes(const std::string& path);
 std::string readFileText(const std::string& path);
 
+// The surroundings a child starts in, besides its folder.
+struct SpawnOptions {
+    // Files for standard output and error (inherited where a path is empty).
+    std::string outPath, errPath;
+    // Variables set for the child ({name, value}) or, with unset, removed.
+    struct Variable {
+        std::string name, value;
+        bool unset = false;
+    };
+    std::vector<Variable> environment;
+    // Descriptors closed in the child (after the files above are opened).
+    std::vector<int> closed;
+    // Its address space limit (RLIMIT_AS) in bytes; 0 for none.
+    unsigned long long addressSpace = 0;
+};
+
 // Starts `program` with `args` in `folder`, its standard output and error
 // into the files given (inherited where a path is empty). Returns its pid,
 // or -1 when it could not be started.
 pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
               const std::string& outPath = std::string(), const std::string& errPath = std::string());
+// The same in the surroundings given. The child exits with 127 when a file
+// of theirs cannot be opened, the limit not set or the program not run.
+pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
+              const SpawnOptions& options);
 
 // Waits up to `timeout` for child `pid`: its exit code, 128 + the signal that
 // ended it, or -1 when it is still running.

@@ -5,7 +5,8 @@ add_library(vrex_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Exception.cpp
   ${CMAKE_CURRENT_LIST_DIR}/File.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Log.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessSetup.cpp)
 target_include_directories(vrex_base PUBLIC ${VREX_INCLUDE_DIR})
 target_link_libraries(vrex_base PUBLIC Boost::filesystem Threads::Threads)
 

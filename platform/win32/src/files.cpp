@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,14 @@ DWORD missingFileError(const std::string& path) {
     return ERROR_FILE_NOT_FOUND;
 }
 
+// What CreateFile opens: regular files, and /dev/null as the NUL device.
+// Windows refuses a folder without backup semantics; a FIFO or another device
+// would block in open or in every read, so those are refused alike.
+bool openable(const struct stat& info) {
+    return S_ISREG(info.st_mode) ||
+           (S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3);
+}
+
 // Repeats a system call that a signal interrupted; returns its last result.
 template <class Call>
 auto retryInterrupted(Call call) {
@@ -123,22 +132,30 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
     }
     flags |= O_CLOEXEC;
 
+    // What is already there is looked at before it is opened; the check after
+    // opening (without blocking) covers a name replaced in between.
     struct stat info;
-    const bool existed = reportExisting && ::stat(path.c_str(), &info) == 0;
-    const int fd = retryInterrupted([&] { return ::open(path.c_str(), flags, 0666); });
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    if (existed && !openable(info))
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    const int fd =
+        retryInterrupted([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666); });
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
             return fail(missingFileError(path), INVALID_HANDLE_VALUE);
+        // A FIFO without a reader, opened for writing only.
+        if (err == ENXIO)
+            return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
         return failFromErrno(err, INVALID_HANDLE_VALUE);
     }
-    // Without backup semantics Windows refuses to open a folder.
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !openable(info)) {
         ::close(fd);
         return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     HANDLE handle = new FileHandle(fd, dwDesiredAccess & (GENERIC_READ | GENERIC_WRITE));
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    SetLastError(reportExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
 

@@ -1,6 +1,8 @@
 #include <vrex/VersionInfo.h>
 #include <vrex/Log.h>
 
+#include "../ProcessSetup.h"
+
 #include <signal.h>
 
 namespace {
@@ -8,6 +10,7 @@ vrex::VersionInfo versionInfo = {"vrexSystem", "779M", nullptr};
 }
 
 void vrexSystemInit() {
+    vrex::openStandardDescriptors();
     vrex::VersionInfo::add(versionInfo);
     // A write to a connection the peer has closed fails with EPIPE instead
     // of ending the process.

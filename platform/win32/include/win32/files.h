@@ -49,6 +49,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 // Asynchronous I/O is not supported: an OVERLAPPED argument must be null.
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
+// Opens regular files and /dev/null (the NUL device) only: a folder, a FIFO,
+// a socket or any other device fails with ERROR_ACCESS_DENIED, without
+// blocking and, when it is there before the call, without being opened.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
