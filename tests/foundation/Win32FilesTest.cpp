@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -336,6 +337,45 @@ TEST_F(Win32Files, CloseHandleReleasesTheDescriptor) {
     EXPECT_EQ(countOpenDescriptors(), before + 1);
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_EQ(countOpenDescriptors(), before);
+}
+
+// A file closed on one thread while others read, seek and size it: every
+// call either finds the handle closed or runs to its end on the file it
+// holds (under the address sanitizer a file destroyed under a call shows).
+TEST_F(Win32Files, FileClosedDuringCallsOutlivesThem) {
+    writeText(dir / "shared.bin", std::string(1 << 16, 'r'));
+    for (int round = 0; round < 50; ++round) {
+        HANDLE shared = create("shared.bin", GENERIC_READ, OPEN_EXISTING);
+        ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+        std::atomic<bool> go{false};
+        std::atomic<int> wrongBytes{0};
+        std::vector<std::thread> users;
+        for (int i = 0; i < 4; ++i) {
+            users.emplace_back([&] {
+                while (!go)
+                    std::this_thread::yield();
+                char buffer[256];
+                for (int j = 0; j < 300; ++j) {
+                    DWORD done = 0;
+                    if (ReadFile(shared, buffer, sizeof buffer, &done, nullptr)) {
+                        for (DWORD k = 0; k < done; ++k)
+                            wrongBytes += buffer[k] != 'r';
+                    } else if (GetLastError() != ERROR_INVALID_HANDLE) {
+                        ++wrongBytes;
+                    }
+                    SetFilePointer(shared, 0, nullptr, FILE_BEGIN);
+                    GetFileSize(shared, nullptr);
+                }
+            });
+        }
+        go = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 5)));
+        EXPECT_TRUE(CloseHandle(shared));
+        for (std::thread& t : users)
+            t.join();
+        EXPECT_EQ(wrongBytes, 0) << "round " << round;
+        EXPECT_FALSE(CloseHandle(shared));
+    }
 }
 
 TEST(Win32LastError, BelongsToTheThread) {

@@ -27,14 +27,6 @@ FileHandle::FileHandle(int fd, DWORD access) : fd(fd), access(access) {}
 // The descriptor is released whatever close() answers.
 FileHandle::~FileHandle() { ::close(fd); }
 
-// A live file handle, or null for a handle of another kind, a closed one or a
-// made-up value, so that those fail with ERROR_INVALID_HANDLE instead of
-// being followed.
-FileHandle* lookup(HANDLE handle) {
-    if (!win32::isLiveHandle(handle))
-        return nullptr;
-    return dynamic_cast<FileHandle*>(handle);
-}
 
 template <class R>
 R fail(DWORD code, R result) {
@@ -169,7 +161,11 @@ BOOL transfer(HANDLE hFile, bool bufferMissing, DWORD bytes, LPDWORD done,
               Transfer io) {
     if (done != nullptr)
         *done = 0;
-    FileHandle* file = lookup(hFile);
+    // Held to the call's end: a CloseHandle on another thread meanwhile does
+    // not destroy the file under it. Null for a handle of another kind, a
+    // closed one or a made-up value, which fail with ERROR_INVALID_HANDLE.
+    win32::HandleUse use(hFile);
+    FileHandle* file = use.as<FileHandle>();
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, FALSE);
     if (overlapped != nullptr || done == nullptr || (bufferMissing && bytes != 0))
@@ -206,7 +202,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                      DWORD dwMoveMethod) {
-    FileHandle* file = lookup(hFile);
+    win32::HandleUse use(hFile);
+    FileHandle* file = use.as<FileHandle>();
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
     if (dwMoveMethod > FILE_END)
@@ -242,7 +239,8 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
-    FileHandle* file = lookup(hFile);
+    win32::HandleUse use(hFile);
+    FileHandle* file = use.as<FileHandle>();
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, FALSE);
     if ((file->access & GENERIC_WRITE) == 0)
@@ -257,7 +255,8 @@ BOOL SetEndOfFile(HANDLE hFile) {
 }
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-    FileHandle* file = lookup(hFile);
+    win32::HandleUse use(hFile);
+    FileHandle* file = use.as<FileHandle>();
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
     struct stat info;
@@ -271,7 +270,8 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL FlushFileBuffers(HANDLE hFile) {
-    FileHandle* file = lookup(hFile);
+    win32::HandleUse use(hFile);
+    FileHandle* file = use.as<FileHandle>();
     if (file == nullptr)
         return fail(ERROR_INVALID_HANDLE, FALSE);
     if ((file->access & GENERIC_WRITE) == 0)

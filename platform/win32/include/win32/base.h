@@ -8,9 +8,9 @@
 //
 // Threads: the registry is locked, so of two threads closing one handle only
 // one succeeds and destroys the object. A call that holds the object with
-// win32::HandleUse (the event calls do) keeps it alive to the call's end: a
-// CloseHandle on another thread meanwhile succeeds at once and the object is
-// destroyed when the call lets go. isLiveHandle alone answers for the moment
+// win32::HandleUse (the event and file calls do) keeps it alive to the
+// call's end: a CloseHandle on another thread meanwhile succeeds at once and
+// the object is destroyed when the call lets go. isLiveHandle alone answers for the moment
 // it looks: what a handle points at may be destroyed right after.
 //
 // The last error belongs to the calling thread; every failing call sets a
