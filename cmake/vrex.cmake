@@ -3,7 +3,7 @@
 # vrex_add_test(NAME SOURCES src... [LIBS lib...] [XVFB] [NETNS] [LABELS l...])
 # A GoogleTest program registered with CTest. XVFB runs it under a private
 # X server; NETNS runs it in a network namespace of its own (ports 80 and 8080
-# private to the test).
+# private to the test), for anyone but root in a user namespace of its own too.
 function(vrex_add_test name)
   cmake_parse_arguments(T "XVFB;NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -4,7 +4,8 @@
 # the linked page and a missing one, and writes what it saw into the page.
 # Checked: the dumped page, the server's console lines and Chromium's own log
 # of the request and answer headers.
-# Usage (inside a network namespace of its own, as root, so port 80 is free):
+# Usage (inside a network namespace of its own, as its root, so port 80 is
+# free; tests/support/in-netns gives one to anyone):
 #   BrowserTest.sh path/to/webserver path/to/torvelquinde-musicgen
 set -u
 

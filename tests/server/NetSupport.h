@@ -1,5 +1,7 @@
-// Helpers of the server tests: a fresh network namespace per test, temporary
-// folders, child processes with captured output, and a raw TCP client.
+// Helpers of the server tests: a fresh network namespace per test (in a user
+// namespace of its own for anyone but root), processes without the right to
+// bind port 80, temporary folders, child processes with captured output, and
+// a raw TCP client.
 #pragma once
 
 #include "TestSupport.h"
@@ -34,11 +36,30 @@
 
 namespace nettest {
 
+// Writes text into a file of /proc; false when it is refused.
+inline bool writeProcFile(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    const bool done = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return done;
+}
+
 // Moves the calling process into a network namespace of its own with the
 // loopback up, so that ports 80 and 8080 are free and private to one test.
-// Threads and children started afterwards share it.
+// Threads and children started afterwards share it. Anyone but root (and
+// root of no user namespace yet) enters a user namespace of its own as well,
+// as its root, which needs the process to be single-threaded.
 inline void enterFreshNetwork() {
-    ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << "unshare: " << std::strerror(errno);
+    if (::unshare(CLONE_NEWNET) != 0) {
+        const std::string uid = std::to_string(::geteuid());
+        const std::string gid = std::to_string(::getegid());
+        ASSERT_EQ(::unshare(CLONE_NEWUSER | CLONE_NEWNET), 0) << "unshare: " << std::strerror(errno);
+        ASSERT_TRUE(writeProcFile("/proc/self/uid_map", "0 " + uid + " 1\n")) << std::strerror(errno);
+        ASSERT_TRUE(writeProcFile("/proc/self/setgroups", "deny")) << std::strerror(errno);
+        ASSERT_TRUE(writeProcFile("/proc/self/gid_map", "0 " + gid + " 1\n")) << std::strerror(errno);
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_NE(fd, -1);
     ifreq request;
@@ -48,6 +69,72 @@ inline void enterFreshNetwork() {
     request.ifr_flags |= IFF_UP;
     ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &request), 0);
     ::close(fd);
+}
+
+// True when this process is root of a user namespace that maps every id (the
+// machine's own), so that it can become any other user. Inside the user
+// namespace of a user who is not root, only root is mapped.
+inline bool canBecomeAnyUser() {
+    if (::geteuid() != 0)
+        return false;
+    std::ifstream map("/proc/self/uid_map");
+    unsigned long long inside = 1, outside = 1, count = 0;
+    return map >> inside >> outside >> count && inside == 0 && outside == 0 && count == 4294967295ull;
+}
+
+// Why no process can give up its rights over this network here; empty when
+// one can. Where no other user can be had, a process gives them up by
+// entering a user namespace nested in this one: its root there has no rights
+// here, and its processes count alone against a process limit.
+inline std::string whyRightsCannotBeGivenUp() {
+    if (canBecomeAnyUser())
+        return "";
+    const pid_t child = ::fork();
+    if (child == -1)
+        return std::string("fork: ") + std::strerror(errno);
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "the probe for a nested user namespace did not end";
+    if (WEXITSTATUS(status) != 0)
+        return std::string("no other user id is mapped here and no user namespace can be nested: ") +
+               std::strerror(WEXITSTATUS(status));
+    return "";
+}
+
+// In a child process about to bind: gives up the right to bind ports below
+// 1024 in this network, as nobody where any user can be had, otherwise in a
+// nested user namespace. False when that fails.
+inline bool giveUpPortRights() {
+    if (canBecomeAnyUser())
+        return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    return ::unshare(CLONE_NEWUSER) == 0;
+}
+
+// The argv prefix that starts a program without the right to bind ports
+// below 1024 in this network and under the prlimit options limits, counted
+// for the program alone: as user id uid (one with no other process) where any
+// user can be had, otherwise in a nested user namespace.
+inline std::vector<std::string> withoutPortRights(unsigned uid, const std::vector<std::string>& limits = {}) {
+    std::vector<std::string> argv;
+    if (canBecomeAnyUser()) {
+        if (!limits.empty()) {
+            argv.push_back("prlimit");
+            argv.insert(argv.end(), limits.begin(), limits.end());
+        }
+        const std::string id = std::to_string(uid);
+        argv.insert(argv.end(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+        return argv;
+    }
+    // The limit is set inside: a user namespace caps its parent's count at
+    // what its creator's limit was.
+    argv = {"unshare", "--user", "--map-root-user"};
+    if (!limits.empty()) {
+        argv.push_back("prlimit");
+        argv.insert(argv.end(), limits.begin(), limits.end());
+    }
+    return argv;
 }
 
 // A folder of its own under the system's temporary folder, removed with all

@@ -46,7 +46,7 @@ public:
     TempDir dir;
 };
 
-// The webserver in dir, started by argv prefix (setpriv, prlimit) or
+// The webserver in dir, started by argv prefix (setpriv, prlimit, unshare) or
 // directly; waits for its invitation.
 class Server {
 public:

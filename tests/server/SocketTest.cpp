@@ -206,11 +206,13 @@ TEST_F(SocketTest, BindConflict) {
 }
 
 TEST_F(SocketTest, PrivilegedPortWithoutTheRight) {
-    // A child that has given up root tries port 80 and reports the reason.
+    if (const std::string why = nettest::whyRightsCannotBeGivenUp(); !why.empty())
+        GTEST_SKIP() << "no way to give up the right to port 80: " << why;
+    // A child that has given up its rights tries port 80 and reports the reason.
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!nettest::giveUpPortRights())
             ::_exit(100);
         int reason = -1;
         try {

@@ -417,7 +417,9 @@ TEST_F(WebServerTest, BoundedLoad) {
 class WebServerStartTest : public WebServerTest {};
 
 TEST_F(WebServerStartTest, UnprivilegedFallsBackTo8080) {
-    server.reset(new Server(fixture->path(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}));
+    if (const std::string why = nettest::whyRightsCannotBeGivenUp(); !why.empty())
+        GTEST_SKIP() << "no way to start the server without the right to port 80: " << why;
+    server.reset(new Server(fixture->path(), nettest::withoutPortRights(65534)));
     EXPECT_EQ(server->startLines(), (std::vector<std::string>{
                                          "not able to act as a server on port 80: access denied",
                                          "trying port 8080",
@@ -495,10 +497,12 @@ TEST_F(WebServerStartTest, DescriptorShortageDropsClients) {
 }
 
 TEST_F(WebServerStartTest, ThreadShortageDropsClients) {
-    // A user of its own, so that no other process counts against its limit.
-    const std::string uid = std::to_string(40000 + ::getpid() % 20000);
-    server.reset(new Server(fixture->path(), {"prlimit", "--nproc=6:6", "setpriv", "--reuid=" + uid,
-                                              "--regid=" + uid, "--clear-groups"}));
+    if (const std::string why = nettest::whyRightsCannotBeGivenUp(); !why.empty())
+        GTEST_SKIP() << "no way to count the server's threads apart from the test's: " << why;
+    // A user (or user namespace) of its own, so that no other process counts
+    // against its limit.
+    server.reset(
+        new Server(fixture->path(), nettest::withoutPortRights(40000 + ::getpid() % 20000, {"--nproc=6:6"})));
     ASSERT_EQ(server->startLines().back(), "now open a browser and go to http://localhost:8080/");
     exhaust(this, *server, 8080, 12);
 }

@@ -15,8 +15,13 @@ server=$(cd "$(dirname "$server")" && pwd)/$(basename "$server")
 [ -x "$server" ] || { echo "bench: no webserver at $server" >&2; exit 1; }
 
 if [ "${VREX_BENCH_NETNS:-}" != 1 ]; then
-    exec unshare -n -- env VREX_BENCH_NETNS=1 bash -c 'ip link set lo up && exec "$@"' bench "$0" "$server" "$seconds" "$rounds"
+    VREX_BENCH_NETNS=1 VREX_BENCH_UID=$(id -u) exec "$root/tests/support/in-netns" "$0" "$server" "$seconds" "$rounds"
 fi
+# Root of a user namespace that maps root alone can neither switch nginx's
+# worker to another user nor set its groups, so there nginx runs in a nested
+# user namespace where it is not root and switches no user.
+nginx=(nginx)
+[ "$VREX_BENCH_UID" -eq 0 ] || nginx=(unshare --user nginx)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vrex-bench-XXXXXX")
 pids=()
@@ -56,7 +61,7 @@ CONF
 
 (cd "$work/www" && exec "$server" > /dev/null 2>&1) &
 pids+=($!)
-nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+"${nginx[@]}" -p "$work" -e "$work/error.log" -c "$work/nginx.conf" -g 'daemon off;' &
 pids+=($!)
 
 for port in 80 8081; do
