@@ -532,6 +532,17 @@ public:
     }
 
     void advance(uint64_t frames) { clock += frames; }
+    // Moves the clock on by up to `frames`, but while the device plays never
+    // past what it holds: a writer that a loaded machine is slow to run then
+    // never makes it run dry behind the test's back (advance can, on purpose).
+    void advanceHeld(uint64_t frames) {
+        if (running) {
+            const uint64_t playedNow = clock - startedAt;
+            const uint64_t written = io.appl_ptr;
+            frames = std::min(frames, written > playedNow ? written - playedNow : 0);
+        }
+        clock += frames;
+    }
     uint64_t now() const { return clock; }
     // The frames the device has played, whatever its state.
     uint64_t played() const { return running ? clock - startedAt : heldPlayed.load(); }
@@ -644,7 +655,7 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     };
     auto playOut = [&](int first, int count, uint64_t base) {
         for (int step = 0; step < 5000 && sink->busy(); ++step) {
-            device.advance(3);
+            device.advanceHeld(3);
             check(first, count, base);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -712,7 +723,7 @@ TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
             }
         };
         auto step = [&] {
-            device.advance(3);
+            device.advanceHeld(3);
             check();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         };
@@ -722,7 +733,10 @@ TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
             step();
         }
         device.suspendAtNextWrite(c.canResume);
-        for (int i = 0; i < 2000 && device.resumeCalls() == 0; ++i) {
+        // Until the device has been asked to resume and has left the
+        // suspended state (resumed, or prepared again), which the worker
+        // does after the resume call returns.
+        for (int i = 0; i < 2000 && (device.resumeCalls() == 0 || device.suspended()); ++i) {
             step();
         }
         EXPECT_GE(device.resumeCalls(), 1) << "the suspended device was never resumed";
