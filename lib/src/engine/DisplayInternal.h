@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vrex {
 namespace display {
@@ -47,6 +48,10 @@ HWND windowHandle();
 // lacks (still null), in loading order, joined by ", "; empty when none is.
 // createWindow refuses a context that lacks any.
 std::string missingGLEntryPoints();
+
+// The names of the loaded entry points that the system calls, the ones
+// missingGLEntryPoints checks.
+std::vector<std::string> calledGLEntryPoints();
 
 }  // namespace display
 }  // namespace vrex

@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #define VREX_GL_DEFINE(type, member, name) type vrex::gl::member = nullptr;
 VREX_GL_ENTRY_POINTS(VREX_GL_DEFINE)
@@ -58,6 +60,10 @@ bool isCalled(const char* name) {
 }
 
 }  // namespace
+
+std::vector<std::string> calledGLEntryPoints() {
+    return std::vector<std::string>(std::begin(calledEntryPoints), std::end(calledEntryPoints));
+}
 
 std::string missingGLEntryPoints() {
     std::string missing;
