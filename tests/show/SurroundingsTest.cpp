@@ -24,8 +24,7 @@ enum class Expect {
     RunsToItsEnd,       // nothing on the console, plays the whole piece
     Line,               // exactly `line` on standard output (when captured)
     RunsOrLine,         // either of the two above
-    ContextLacks,       // the line that names missing entry points
-    RunsOrContextLacks, // either, or no window at all (an X server without indirect GLX)
+    ContextLacks,       // the line that names missing entry points, then the failed window
 };
 
 struct SurroundingsCase {
@@ -70,7 +69,7 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
         {"OpenGL 1.3", Data::Generated, Music::Generated, {{"MESA_GL_VERSION_OVERRIDE", "1.3"}},
          {}, 0, Expect::ContextLacks, "", false},
         {"indirect GLX", Data::Generated, Music::Generated, {{"LIBGL_ALWAYS_INDIRECT", "1"}}, {},
-         0, Expect::RunsOrContextLacks, "", false},
+         0, Expect::ContextLacks, "", false},
         {"ALSA's default device of type null", Data::Generated, Music::Generated, {}, {}, 0,
          Expect::RunsToItsEnd, "", true},
     };
@@ -133,20 +132,12 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
         case Expect::RunsOrLine:
             EXPECT_TRUE(ranToItsEnd || r.out == c.line) << r.out << " after " << seconds << " s";
             break;
-        case Expect::ContextLacks:
-        case Expect::RunsOrContextLacks: {
+        case Expect::ContextLacks: {
             const bool lacks = r.out.rfind(lacksPrefix, 0) == 0 &&
                                r.out.find('\n') == r.out.size() - 1;
-            const bool messageBox =
-                r.err.find("Vrex: Can't create a GL window") != std::string::npos;
-            const bool noWindow = r.out.empty() && messageBox;
-            if (c.expect == Expect::RunsOrContextLacks && (ranToItsEnd || noWindow))
-                break;
             EXPECT_TRUE(lacks) << "stdout: " << r.out;
-            if (c.expect == Expect::ContextLacks) {
-                EXPECT_NE(r.out.find("glCreateShader"), std::string::npos) << r.out;
-            }
-            EXPECT_TRUE(messageBox) << r.err;
+            EXPECT_NE(r.out.find("glCreateShader"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("Vrex: Can't create a GL window"), std::string::npos) << r.err;
             break;
         }
         }
