@@ -617,28 +617,43 @@ private:
     std::atomic<int> resumes{0};
 };
 
-// The ALSA back-end on a device that takes time to play: a buffer comes back
-// only once it has played, the position never runs ahead of the device's
-// clock and never back, and after an underrun the next buffer plays on.
-TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
-    ClockedPcm device;
-    snd_pcm_t* pcm = device.open();
-    ASSERT_NE(pcm, nullptr);
-    // 16-bit stereo at 1000 frames a second; ALSA's buffer holds 100 ms.
-    const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
-    HWAVEOUT__* sink = win32::openAlsaWaveOut(format, nullptr, pcm);
-    ASSERT_NE(sink, nullptr);
+// The ALSA back-end over a ClockedPcm, 16-bit stereo at 1000 frames a second
+// (ALSA's buffer holds 100 ms), with `count` buffers of kFrames frames ready
+// to submit. `sink` is null when the device cannot be made.
+struct ClockedSink {
+    static constexpr int kFrames = 150;
 
-    constexpr int kBuffers = 4;
-    constexpr int kFrames = 150;
-    std::vector<char> samples(kBuffers * kFrames * 4, 1);
-    WAVEHDR headers[kBuffers] = {};
-    auto submit = [&](int i) {
+    explicit ClockedSink(int count) : samples(size_t(count) * kFrames * 4, 1), headers(count) {
+        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
+        if (snd_pcm_t* pcm = device.open())
+            sink = win32::openAlsaWaveOut(format, nullptr, pcm);
+    }
+    ~ClockedSink() { delete sink; }
+
+    void submit(int i) {
         headers[i].lpData = samples.data() + i * kFrames * 4;
         headers[i].dwBufferLength = kFrames * 4;
         headers[i].dwFlags = WHDR_PREPARED | WHDR_INQUEUE;
         sink->write(&headers[i]);
-    };
+    }
+
+    ClockedPcm device;
+    HWAVEOUT__* sink = nullptr;
+    std::vector<char> samples;
+    std::vector<WAVEHDR> headers;
+};
+
+// The ALSA back-end on a device that takes time to play: a buffer comes back
+// only once it has played, the position never runs ahead of the device's
+// clock and never back, and after an underrun the next buffer plays on.
+TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
+    ClockedSink clocked(4);
+    ASSERT_NE(clocked.sink, nullptr);
+    ClockedPcm& device = clocked.device;
+    HWAVEOUT__* sink = clocked.sink;
+    std::vector<WAVEHDR>& headers = clocked.headers;
+    constexpr int kFrames = ClockedSink::kFrames;
+    auto submit = [&](int i) { clocked.submit(i); };
     uint64_t last = 0;
     // The position against the device's clock, and each submitted buffer's
     // flag against the frames played: done exactly when it has played.
@@ -675,7 +690,6 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     playOut(3, 1, 3 * kFrames);
     EXPECT_EQ(sink->position(), uint64_t(4 * kFrames * 4));
     EXPECT_EQ(headers[3].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
-    delete sink;
 }
 
 // The ALSA back-end on a device suspended in the middle of playback: the
@@ -690,23 +704,15 @@ TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
     const Case cases[] = {{"the device resumes", true}, {"the device cannot resume", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClockedPcm device;
-        snd_pcm_t* pcm = device.open();
-        ASSERT_NE(pcm, nullptr);
-        const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 1000, 4000, 4, 16, 0};
-        HWAVEOUT__* sink = win32::openAlsaWaveOut(format, nullptr, pcm);
-        ASSERT_NE(sink, nullptr);
-
         constexpr int kBuffers = 3;
-        constexpr int kFrames = 150;
-        std::vector<char> samples(kBuffers * kFrames * 4, 1);
-        WAVEHDR headers[kBuffers] = {};
-        for (int i = 0; i < kBuffers; ++i) {
-            headers[i].lpData = samples.data() + i * kFrames * 4;
-            headers[i].dwBufferLength = kFrames * 4;
-            headers[i].dwFlags = WHDR_PREPARED | WHDR_INQUEUE;
-            sink->write(&headers[i]);
-        }
+        constexpr int kFrames = ClockedSink::kFrames;
+        ClockedSink clocked(kBuffers);
+        ASSERT_NE(clocked.sink, nullptr);
+        ClockedPcm& device = clocked.device;
+        HWAVEOUT__* sink = clocked.sink;
+        std::vector<WAVEHDR>& headers = clocked.headers;
+        for (int i = 0; i < kBuffers; ++i)
+            clocked.submit(i);
         uint64_t last = 0;
         auto check = [&] {
             uint64_t frames = sink->position() / 4;
@@ -752,7 +758,6 @@ TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
         for (int i = 0; i < kBuffers; ++i) {
             EXPECT_EQ(headers[i].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << i;
         }
-        delete sink;
     }
 }
 
