@@ -550,6 +550,14 @@ public:
         resumable = canResume;
         suspendRequested = true;
     }
+    // Suspended the next time ALSA asks where it is, with or without a write
+    // to come.
+    void suspendAtNextPointer(bool canResume) {
+        resumable = canResume;
+        suspendAtPointer = true;
+    }
+    // The frames handed to the device since it was last prepared.
+    uint64_t written() const { return io.appl_ptr; }
     bool suspended() const { return isSuspended; }
     int resumeCalls() const { return resumes; }
 
@@ -569,12 +577,15 @@ private:
         heldPlayed = 0;
         return 0;
     }
+    void suspend() {
+        heldPlayed = played();
+        running = false;
+        isSuspended = true;
+        snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_SUSPENDED);
+    }
     snd_pcm_sframes_t transfer(snd_pcm_uframes_t size) {
         if (suspendRequested.exchange(false)) {
-            heldPlayed = played();
-            running = false;
-            isSuspended = true;
-            snd_pcm_ioplug_set_state(&io, SND_PCM_STATE_SUSPENDED);
+            suspend();
             return -ESTRPIPE;
         }
         return static_cast<snd_pcm_sframes_t>(size);
@@ -591,6 +602,11 @@ private:
         return 0;
     }
     snd_pcm_sframes_t pointer() {
+        if (running && suspendAtPointer.exchange(false)) {
+            const snd_pcm_sframes_t at = pointer();
+            suspend();
+            return at;
+        }
         if (!running) {
             return static_cast<snd_pcm_sframes_t>(io.hw_ptr);
         }
@@ -612,6 +628,7 @@ private:
     std::atomic<bool> running{false};
     std::atomic<uint64_t> heldPlayed{0};
     std::atomic<bool> suspendRequested{false};
+    std::atomic<bool> suspendAtPointer{false};
     std::atomic<bool> resumable{true};
     std::atomic<bool> isSuspended{false};
     std::atomic<int> resumes{0};
@@ -692,16 +709,21 @@ TEST(AlsaWaveOut, BuffersComeBackOnlyOncePlayedOnAClockedDevice) {
     EXPECT_EQ(headers[3].dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
 }
 
-// The ALSA back-end on a device suspended in the middle of playback: the
-// write that finds it suspended resumes it (or prepares it again when it
-// cannot resume), nothing plays and no buffer comes back meanwhile, the
-// position never steps back, and every frame plays in the end.
+// The ALSA back-end on a device suspended in the middle of playback, or
+// once every buffer is in ALSA and no write is to come: the device is
+// resumed (or prepared again when it cannot resume), nothing plays and no
+// buffer comes back meanwhile, the position never steps back, and every
+// frame plays in the end.
 TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
     struct Case {
         const char* name;
         bool canResume;
+        bool afterTheLastWrite;
     };
-    const Case cases[] = {{"the device resumes", true}, {"the device cannot resume", false}};
+    const Case cases[] = {{"the device resumes", true, false},
+                          {"the device cannot resume", false, false},
+                          {"the device resumes, after the last write", true, true},
+                          {"the device cannot resume, after the last write", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         constexpr int kBuffers = 3;
@@ -734,11 +756,19 @@ TEST(AlsaWaveOut, SuspendedDeviceResumesAndPlaysOn) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         };
 
-        // Part of the first buffer plays, then the machine sleeps.
+        // Part of the first buffer plays, or all has been handed over, then
+        // the machine sleeps.
         for (int i = 0; i < 20; ++i) {
             step();
         }
-        device.suspendAtNextWrite(c.canResume);
+        if (c.afterTheLastWrite) {
+            for (int i = 0; i < 5000 && device.written() < uint64_t(kBuffers * kFrames); ++i)
+                step();
+            ASSERT_EQ(device.written(), uint64_t(kBuffers * kFrames));
+            device.suspendAtNextPointer(c.canResume);
+        } else {
+            device.suspendAtNextWrite(c.canResume);
+        }
         // Until the device has been asked to resume and has left the
         // suspended state (resumed, or prepared again), which the worker
         // does after the resume call returns.

@@ -191,6 +191,12 @@ private:
             if (!queue.empty() && writePieceLocked()) {
                 continue;
             }
+            // Suspended with every buffer already in ALSA: no write comes to
+            // find it so, and the held buffers would never play out.
+            if (queue.empty() && !held.empty() &&
+                snd_pcm_state(pcm) == SND_PCM_STATE_SUSPENDED) {
+                recoverLocked(-ESTRPIPE);
+            }
             if (queue.empty() && held.empty()) {
                 wake.wait(lock);
             } else {
