@@ -9,6 +9,9 @@
 
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -398,28 +401,41 @@ TEST(WaveOutStandIn, EventCallsRefuseHandlesThatAreNotLiveEvents) {
 // handle is dead to every later call. Each of the waiters is either inside
 // its wait when the close comes or finds the handle closed.
 TEST(WaveOutStandIn, EventClosedDuringAWaitOutlivesTheWait) {
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_NE(event, nullptr);
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> waited{false};
-    DWORD result = 0;
-    std::thread waiter([&] {
-        waiting = true;
-        result = WaitForSingleObject(event, 1000);
-        waited = true;
-    });
-    while (!waiting) {
-        std::this_thread::yield();
+    // A loaded machine may start the waiter late, so that it finds the
+    // handle closed already: tried again until one close lands in the wait.
+    bool closedInsideTheWait = false;
+    for (int attempt = 0; attempt < 10 && !closedInsideTheWait; ++attempt) {
+        HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ASSERT_NE(event, nullptr);
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> waited{false};
+        DWORD result = 0;
+        DWORD error = 0;
+        std::thread waiter([&] {
+            waiting = true;
+            result = WaitForSingleObject(event, 1000);
+            error = GetLastError();
+            waited = true;
+        });
+        while (!waiting) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // inside the wait
+        EXPECT_TRUE(CloseHandle(event));
+        EXPECT_FALSE(waited) << "the close waited for the waiter to leave";
+        SetLastError(0);
+        EXPECT_FALSE(SetEvent(event));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        waiter.join();
+        if (result == WAIT_FAILED) {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE)) << "found closed";
+        } else {
+            EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
+            closedInsideTheWait = true;
+        }
+        EXPECT_FALSE(CloseHandle(event));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // inside the wait
-    EXPECT_TRUE(CloseHandle(event));
-    EXPECT_FALSE(waited) << "the close waited for the waiter to leave";
-    SetLastError(0);
-    EXPECT_FALSE(SetEvent(event));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    waiter.join();
-    EXPECT_EQ(result, static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_FALSE(CloseHandle(event));
+    EXPECT_TRUE(closedInsideTheWait) << "no close came while a wait held the event";
 
     // Many threads setting an event while it is closed under them.
     for (int round = 0; round < 50; ++round) {
@@ -831,14 +847,19 @@ TEST(AlsaWaveOut, BuffersComeBackDoneAndCloseStopsAtOnce) {
 // no device, so the clocked null sink plays and a second of sound lasts a
 // second.
 TEST(AlsaWaveOut, DeviceOfTypeNullCountsAsNoDevice) {
-    char home[] = "/tmp/waveout-home-XXXXXX";
-    ASSERT_NE(mkdtemp(home), nullptr);
-    std::string asoundrc = std::string(home) + "/.asoundrc";
-    FILE* config = std::fopen(asoundrc.c_str(), "w");
+    testsupport::TempFolder home("waveout-home");
+    ASSERT_FALSE(home.path().empty());
+    FILE* config = std::fopen((home.path() + "/.asoundrc").c_str(), "w");
     ASSERT_NE(config, nullptr);
     std::fputs("pcm.!default { type null }\n", config);
     std::fclose(config);
-    std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    // Both put back as they were however the test ends, and ALSA made to
+    // read its configuration afresh after them.
+    struct FreshAlsaConfiguration {
+        ~FreshAlsaConfiguration() { snd_config_update_free_global(); }
+    } fresh;
+    testsupport::ScopedVariable savedHome("HOME", std::getenv("HOME"));
+    testsupport::ScopedVariable savedDevice("VREX_ALSA_DEVICE", std::getenv("VREX_ALSA_DEVICE"));
 
     struct Case {
         const char* name;
@@ -852,7 +873,7 @@ TEST(AlsaWaveOut, DeviceOfTypeNullCountsAsNoDevice) {
             setenv("VREX_ALSA_DEVICE", c.device, 1);
         } else {
             unsetenv("VREX_ALSA_DEVICE");
-            setenv("HOME", home, 1);
+            setenv("HOME", home.path().c_str(), 1);
         }
         snd_config_update_free_global();  // ALSA reads its configuration afresh
 
@@ -881,11 +902,6 @@ TEST(AlsaWaveOut, DeviceOfTypeNullCountsAsNoDevice) {
         waveOutUnprepareHeader(waveOut, &header, sizeof header);
         EXPECT_EQ(waveOutClose(waveOut), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     }
-    unsetenv("VREX_ALSA_DEVICE");
-    setenv("HOME", savedHome.c_str(), 1);
-    snd_config_update_free_global();
-    std::remove(asoundrc.c_str());
-    rmdir(home);
 }
 
 }  // namespace

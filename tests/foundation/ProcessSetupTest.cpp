@@ -2,6 +2,7 @@
 // environment names but the system lacks, closed standard descriptors, and
 // the Windows flavour's start-up under such a locale.
 #include "ProcessSetup.h"
+#include "TestSupport.h"
 
 #include <vrex/VersionInfo.h>
 
@@ -21,31 +22,7 @@
 
 namespace {
 
-// Sets one variable for its lifetime (nullptr: removes it).
-class Variable {
-public:
-    Variable(const char* name, const char* value) : name(name) {
-        const char* old = std::getenv(name);
-        had = old != nullptr;
-        if (had)
-            saved = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Variable() {
-        if (had)
-            setenv(name, saved.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool had = false;
-    std::string saved;
-};
+using Variable = testsupport::ScopedVariable;
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
@@ -74,7 +51,7 @@ TEST(ProcessSetup, EnvironmentLocaleFallsBackToClassicOnlyWhenNotInstalled) {
         const char* lcMessages;
         const char* wanted;  // std::locale("").name() inside the call
     } cases[] = {
-        {"LANG not installed", "en_US.UTF-8", nullptr, nullptr, "C"},
+        {"LANG not installed", "zz_ZZ.UTF-8", nullptr, nullptr, "C"},
         {"LC_MESSAGES not installed", "C.UTF-8", nullptr, "xx_YY.UTF-8", "C"},
         {"LC_ALL not installed", "C.UTF-8", "xx_YY.UTF-8", nullptr, "C"},
         {"installed LANG kept", "C.UTF-8", nullptr, nullptr, "C.UTF-8"},
@@ -93,17 +70,17 @@ TEST(ProcessSetup, EnvironmentLocaleFallsBackToClassicOnlyWhenNotInstalled) {
 }
 
 TEST(ProcessSetup, WhatTheCallThrowsPassesAndTheEnvironmentIsRestored) {
-    Variable lang("LANG", "en_US.UTF-8"), all("LC_ALL", nullptr);
+    Variable lang("LANG", "zz_ZZ.UTF-8"), all("LC_ALL", nullptr);
     EXPECT_THROW(vrex::withInstalledEnvironmentLocale([] { throw std::bad_alloc(); }),
                  std::bad_alloc);
     EXPECT_EQ(variable("LC_ALL"), "<unset>");
-    EXPECT_EQ(variable("LANG"), "en_US.UTF-8");
+    EXPECT_EQ(variable("LANG"), "zz_ZZ.UTF-8");
 }
 
 // The Windows flavour's system step under a locale that is not installed:
 // no exception, and paths still convert as UTF-8.
 TEST(ProcessSetup, SystemStartWithAMissingLocaleKeepsUtf8Paths) {
-    Variable lang("LANG", "en_US.UTF-8"), all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr);
+    Variable lang("LANG", "zz_ZZ.UTF-8"), all("LC_ALL", nullptr), ctype("LC_CTYPE", nullptr);
     EXPECT_NO_THROW(vrexSystemInit());
     EXPECT_EQ(boost::filesystem::path(std::wstring(L"gr\u00FC\u00DFe-\U0001F3B5")).string(),
               "gr\xC3\xBC\xC3\x9F" "e-\xF0\x9F\x8E\xB5");

@@ -47,7 +47,7 @@ const char* const lacksPrefix = "error: the OpenGL context lacks ";
 TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
     const SurroundingsCase cases[] = {
         {"LANG names a locale that is not installed", Data::Generated, Music::Generated,
-         {{"LANG", "en_US.UTF-8"}, {"LC_ALL", "", true}, {"LC_CTYPE", "", true}}, {}, 0,
+         {{"LANG", "zz_ZZ.UTF-8"}, {"LC_ALL", "", true}, {"LC_CTYPE", "", true}}, {}, 0,
          Expect::RunsToItsEnd, "", false},
         {"LC_MESSAGES names a locale that is not installed", Data::Generated, Music::Generated,
          {{"LC_MESSAGES", "xx_YY.UTF-8"}, {"LC_ALL", "", true}}, {}, 0, Expect::RunsToItsEnd, "",

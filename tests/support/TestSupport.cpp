@@ -16,6 +16,26 @@ extern char** environ;
 
 namespace testsupport {
 
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name(name)
+{
+    const char* old = std::getenv(name);
+    had = old != nullptr;
+    if (had)
+        saved = old;
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    if (had)
+        setenv(name, saved.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
 TempFolder::TempFolder(const std::string& prefix)
 {
     const char* base = std::getenv("TMPDIR");

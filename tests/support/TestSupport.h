@@ -14,6 +14,21 @@ namespace testsupport {
 
 // A folder of its own, <prefix>-XXXXXX under $TMPDIR or /tmp, removed with
 // all it holds at the end. path() is empty when it could not be made.
+// Sets one environment variable for its lifetime (nullptr: removes it), then
+// puts back what was there, set or unset.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    bool had = false;
+    std::string saved;
+};
+
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix);
@@ -57,7 +72,8 @@ struct SpawnOptions {
 
 // Starts `program` with `args` in `folder`, its standard output and error
 // into the files given (inherited where a path is empty). Returns its pid,
-// or -1 when it could not be started.
+// or -1 when no process could be made; a program that cannot be run exits
+// with 127.
 pid_t spawnIn(const std::string& program, std::vector<std::string> args, const std::string& folder,
               const std::string& outPath = std::string(), const std::string& errPath = std::string());
 // The same in the surroundings given. The child exits with 127 when a file
