@@ -119,13 +119,19 @@ public:
     int waitForExit(std::chrono::milliseconds timeout) {
         if (pid <= 0)
             return -1;
-        const int status = testsupport::waitForExit(pid, timeout);
-        ended = status >= 0;
+        if (!ended) {
+            status = testsupport::waitForExit(pid, timeout);
+            ended = status >= 0;
+        }
         return status;
     }
+    // A process found ended here is reaped, and its status kept for
+    // waitForExit: its pid is never waited on or signalled again.
     bool running() {
-        int status;
-        return !ended && pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+        if (ended || pid <= 0)
+            return false;
+        waitForExit(std::chrono::milliseconds(0));
+        return !ended;
     }
     std::string out() const { return testsupport::readFileText(outPath); }
     std::string err() const { return testsupport::readFileText(errPath); }
@@ -135,6 +141,7 @@ public:
 
 private:
     bool ended = false;
+    int status = -1;
 };
 
 struct ProductionResult {
