@@ -89,13 +89,15 @@ done
 
 # Its own home and profile keep the browser's files in the test's folder.
 # Virtual time runs on while the media pipeline decodes on threads it does not
-# wait for: on a loaded machine 10 s of it ran out before the seek (2 of 16
-# parallel runs), so the page gets 60 s; an idle page spends it at once.
+# wait for: 10 s of it ran out before the seek on a loaded machine (2 of 16
+# parallel runs), and 60 s in a user namespace of a user who is not root (1
+# run in 3, idle), so the page gets 600 s; an idle page spends them in about
+# 2 s of real time.
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
     setsid timeout -k 5 80 "$browser" --headless --no-sandbox --disable-gpu --disable-quic \
     --no-first-run --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$work/profile" --log-net-log="$work/netlog.json" \
-    --virtual-time-budget=60000 --dump-dom http://localhost/ \
+    --virtual-time-budget=600000 --dump-dom http://localhost/ \
     > "$work/dom.html" 2> "$work/browser.log" &
 browser_pid=$!
 wait "$browser_pid"
