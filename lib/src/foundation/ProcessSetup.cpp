@@ -32,26 +32,31 @@ void shareMallocArenaUnderAddressLimit() {
 }
 
 void withInstalledEnvironmentLocale(const std::function<void()>& call) {
+    bool installed = true;
     try {
         std::locale probe("");
     } catch (const std::runtime_error&) {
-        const char* saved = std::getenv("LC_ALL");
-        const bool wasSet = saved != nullptr;
-        const std::string old = wasSet ? saved : "";
-        ::setenv("LC_ALL", "C", 1);
-        struct Restore {
-            bool wasSet;
-            const std::string& old;
-            ~Restore() {
-                if (wasSet)
-                    ::setenv("LC_ALL", old.c_str(), 1);
-                else
-                    ::unsetenv("LC_ALL");
-            }
-        } restore{wasSet, old};
+        installed = false;
+    }
+    if (installed) {
         call();
         return;
     }
+    const char* saved = std::getenv("LC_ALL");
+    const bool wasSet = saved != nullptr;
+    const std::string old = wasSet ? saved : "";
+    ::setenv("LC_ALL", "C", 1);
+    // Put back however the call ends.
+    struct Restore {
+        bool wasSet;
+        const std::string& old;
+        ~Restore() {
+            if (wasSet)
+                ::setenv("LC_ALL", old.c_str(), 1);
+            else
+                ::unsetenv("LC_ALL");
+        }
+    } restore{wasSet, old};
     call();
 }
 
