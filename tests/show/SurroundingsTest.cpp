@@ -23,7 +23,6 @@ enum class Music { Generated, Fifo };
 enum class Expect {
     RunsToItsEnd,       // nothing on the console, plays the whole piece
     Line,               // exactly `line` on standard output (when captured)
-    RunsOrLine,         // either of the two above
     ContextLacks,       // the line that names missing entry points, then the failed window
 };
 
@@ -60,10 +59,13 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
          fileError, false},
         {"a FIFO as the music", Data::Generated, Music::Fifo, {}, {}, 0, Expect::Line, fileError,
          false},
-        {"address space of 800000 KiB", Data::Generated, Music::Generated, {}, {}, 800000,
-         Expect::RunsOrLine, "error: std::bad_alloc\n", false},
-        {"address space of 700000 KiB", Data::Generated, Music::Generated, {}, {}, 700000,
-         Expect::RunsOrLine, "error: std::bad_alloc\n", false},
+        // The software renderer starts a thread per core by default, and what
+        // fits in a limit depends on their number: pinned, as the README
+        // measures it.
+        {"address space of 800000 KiB", Data::Generated, Music::Generated,
+         {{"LP_NUM_THREADS", "8"}}, {}, 800000, Expect::RunsToItsEnd, "", false},
+        {"address space of 700000 KiB", Data::Generated, Music::Generated,
+         {{"LP_NUM_THREADS", "8"}}, {}, 700000, Expect::RunsToItsEnd, "", false},
         {"OpenGL 1.5", Data::Generated, Music::Generated, {{"MESA_GL_VERSION_OVERRIDE", "1.5"}},
          {}, 0, Expect::ContextLacks, "", false},
         {"OpenGL 1.3", Data::Generated, Music::Generated, {{"MESA_GL_VERSION_OVERRIDE", "1.3"}},
@@ -119,7 +121,6 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
         }
         EXPECT_EQ(r.status, 0) << "exit code, or 128 + the signal; stderr: " << r.err;
 
-        const bool ranToItsEnd = r.out.empty() && seconds >= musicSeconds - 0.5;
         switch (c.expect) {
         case Expect::RunsToItsEnd:
             EXPECT_EQ(r.out, "");
@@ -128,9 +129,6 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
             break;
         case Expect::Line:
             EXPECT_EQ(r.out, c.line);
-            break;
-        case Expect::RunsOrLine:
-            EXPECT_TRUE(ranToItsEnd || r.out == c.line) << r.out << " after " << seconds << " s";
             break;
         case Expect::ContextLacks: {
             const bool lacks = r.out.rfind(lacksPrefix, 0) == 0 &&
