@@ -79,17 +79,15 @@ void checkOldContext(const OldContextCase& c) {
 
     HWND window = nullptr;
     HGLRC context = nullptr;
-    if (c.version == nullptr) {
-        // Indirect: this X server may refuse the context outright, or make
-        // one with nothing above OpenGL 1.1.
-        if (makeContext(&window, &context)) {
-            for (int i = 0; i < vrex::gl::entryPointCount; ++i) {
-                if (wglGetProcAddress(vrex::gl::entryPointNames[i]) != nullptr)
-                    fail(std::string("offered: ") + vrex::gl::entryPointNames[i]);
-            }
-        }
-    } else if (!makeContext(&window, &context)) {
+    if (!makeContext(&window, &context)) {
+        // The tests' X server allows indirect GLX, so every case has a context.
         fail("no context");
+    } else if (c.version == nullptr) {
+        // Indirect: nothing above OpenGL 1.1.
+        for (int i = 0; i < vrex::gl::entryPointCount; ++i) {
+            if (wglGetProcAddress(vrex::gl::entryPointNames[i]) != nullptr)
+                fail(std::string("offered: ") + vrex::gl::entryPointNames[i]);
+        }
     } else {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         if (version == nullptr || std::string(version).rfind(c.version, 0) != 0)
@@ -115,9 +113,7 @@ void checkOldContext(const OldContextCase& c) {
     std::string out = ::testing::internal::GetCapturedStdout();
     if (created)
         fail("createWindow succeeded");
-    // Indirect without a context: the window fails before any entry point loads.
-    bool noContext = c.version == nullptr && context == nullptr;
-    if (out != (noContext ? "" : c.line))
+    if (out != c.line)
         fail("stdout: " + out);
     if (vrex::display::windowHandle() != nullptr || wglGetCurrentContext() != nullptr)
         fail("the failed window was left behind");
