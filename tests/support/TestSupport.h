@@ -12,8 +12,6 @@
 
 namespace testsupport {
 
-// A folder of its own, <prefix>-XXXXXX under $TMPDIR or /tmp, removed with
-// all it holds at the end. path() is empty when it could not be made.
 // Sets one environment variable for its lifetime (nullptr: removes it), then
 // puts back what was there, set or unset.
 class ScopedVariable {
@@ -29,6 +27,8 @@ private:
     std::string saved;
 };
 
+// A folder of its own, <prefix>-XXXXXX under $TMPDIR or /tmp, removed with
+// all it holds at the end. path() is empty when it could not be made.
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix);

@@ -1,6 +1,8 @@
-// The 54 OpenGL entry points above version 1.1 that the engine and the
-// generated scenes call, loaded by name (vrex::loadGLEntryPoints, called by
-// vrex::createWindow) with the window's context current.
+// The 54 OpenGL entry points above version 1.1 that the library loads by
+// name (vrex::loadGLEntryPoints, called by vrex::createWindow) with the
+// window's context current. The engine, the shader helpers and the scenes
+// call 23 of them, and createWindow refuses a context that lacks one of those
+// (lib/src/engine/OpenGL.cpp lists them); the others are loaded only.
 //
 // The loaded pointers live in vrex::gl under names of their own; the GL
 // names are mapped onto them below, so code calls glGenBuffers(...) as usual.
