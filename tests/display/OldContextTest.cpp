@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,8 @@ const vrex::StringRef title("Vrex Engine", 11);
 
 struct OldContextCase {
     const char* name;
-    const char* variable;  // set before the first context
-    const char* value;
+    // Set for the case's process, before its first context.
+    std::vector<testsupport::SpawnOptions::Variable> environment;
     const char* version;   // what GL_VERSION starts with
     std::vector<const char*> offered;  // wglGetProcAddress answers these
     std::vector<const char*> withheld;  // and not these
@@ -71,7 +74,6 @@ bool makeContext(HWND* window, HGLRC* context) {
 // Runs in the death test's own process; the exit code is the verdict and
 // stderr says what went wrong.
 void checkOldContext(const OldContextCase& c) {
-    setenv(c.variable, c.value, 1);
     vrexUtilityInit();
     vrexSystemInit();
     vrexOpenGLInit();
@@ -138,8 +140,7 @@ TEST(DisplayOldContext, EntryPointsFollowTheVersionAndTheWindowIsRefused) {
                                  shaderNames;
     const OldContextCase cases[] = {
         {"OpenGL 1.5",
-         "MESA_GL_VERSION_OVERRIDE",
-         "1.5",
+         {{"MESA_GL_VERSION_OVERRIDE", "1.5"}},
          "1.5",
          {"glTexImage3D", "glActiveTexture", "glBlendFuncSeparate", "glGenBuffers",
           "glMapBuffer", "glGenerateMipmap"},
@@ -147,17 +148,20 @@ TEST(DisplayOldContext, EntryPointsFollowTheVersionAndTheWindowIsRefused) {
           "glGetShaderiv", "glGetProgramInfoLog"},
          gl15.c_str()},
         {"OpenGL 1.3",
-         "MESA_GL_VERSION_OVERRIDE",
-         "1.3",
+         {{"MESA_GL_VERSION_OVERRIDE", "1.3"}},
          "1.3",
          {"glTexImage3D", "glActiveTexture", "glClientActiveTexture", "glGenerateMipmap"},
          {"glBlendFuncSeparate", "glBlendEquation", "glBlendColor", "glGenBuffers",
           "glBufferData", "glCreateShader"},
          gl13.c_str()},
-        {"indirect GLX", "LIBGL_ALWAYS_INDIRECT", "1", nullptr, {}, {}, indirect.c_str()},
+        {"indirect GLX", testsupport::indirectGLXEnvironment(), nullptr, {}, {}, indirect.c_str()},
     };
     for (const OldContextCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // The death test's process starts afresh with this environment.
+        std::vector<std::unique_ptr<testsupport::ScopedVariable>> environment;
+        for (const testsupport::SpawnOptions::Variable& v : c.environment)
+            environment.emplace_back(new testsupport::ScopedVariable(v.name.c_str(), v.value.c_str()));
         EXPECT_EXIT(checkOldContext(c), ::testing::ExitedWithCode(0), "");
     }
 }

@@ -70,8 +70,8 @@ TEST(Surroundings, EachEndsWithoutASignalAndWithItsConsoleLine) {
          {}, 0, Expect::ContextLacks, "", false},
         {"OpenGL 1.3", Data::Generated, Music::Generated, {{"MESA_GL_VERSION_OVERRIDE", "1.3"}},
          {}, 0, Expect::ContextLacks, "", false},
-        {"indirect GLX", Data::Generated, Music::Generated, {{"LIBGL_ALWAYS_INDIRECT", "1"}}, {},
-         0, Expect::ContextLacks, "", false},
+        {"indirect GLX", Data::Generated, Music::Generated, testsupport::indirectGLXEnvironment(),
+         {}, 0, Expect::ContextLacks, "", false},
         {"ALSA's default device of type null", Data::Generated, Music::Generated, {}, {}, 0,
          Expect::RunsToItsEnd, "", true},
     };

@@ -168,4 +168,14 @@ int waitForExit(pid_t pid, std::chrono::milliseconds timeout)
     }
 }
 
+std::vector<SpawnOptions::Variable> indirectGLXEnvironment() {
+    std::vector<SpawnOptions::Variable> variables{{"LIBGL_ALWAYS_INDIRECT", "1"}};
+#if defined(__SANITIZE_ADDRESS__)
+    const char* options = std::getenv("ASAN_OPTIONS");
+    variables.push_back({"ASAN_OPTIONS", std::string(options != nullptr ? options : "") +
+                                             ":suppressions=" VREX_INDIRECT_GLX_SUPPRESSIONS});
+#endif
+    return variables;
+}
+
 } // namespace testsupport

@@ -70,6 +70,12 @@ struct SpawnOptions {
     unsigned long long addressSpace = 0;
 };
 
+// The variables of a process that makes an indirect GLX context:
+// LIBGL_ALWAYS_INDIRECT and, under AddressSanitizer, ASAN_OPTIONS as they are
+// with the suppression of Mesa's own overread in indirect GLX added
+// (indirect-glx.supp), so that no other process passes over what it covers.
+std::vector<SpawnOptions::Variable> indirectGLXEnvironment();
+
 // Starts `program` with `args` in `folder`, its standard output and error
 // into the files given (inherited where a path is empty). Returns its pid,
 // or -1 when no process could be made; a program that cannot be run exits
