@@ -65,21 +65,21 @@ protected:
 };
 
 std::string okHeader(long long length, const std::string& type) {
-    return "HTTP/1.1 200 OK\nConnection: close\nAccept-Ranges: bytes\nContent-Length: " +
-           std::to_string(length) + "\nContent-Type: " + type + "\n\n";
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
 }
 
 std::string partialHeader(long long start, long long end, long long size, const std::string& type) {
-    return "HTTP/1.1 206 Partial Content\nConnection: close\nAccept-Ranges: bytes\nContent-Length: " +
-           std::to_string(end - start) + "\nContent-Range: bytes " + std::to_string(start) + "-" +
-           std::to_string(end - 1) + "/" + std::to_string(size) + "\nContent-Type: " + type + "\n\n";
+    return "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(end - start) + "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
+           std::to_string(end - 1) + "/" + std::to_string(size) + "\r\nContent-Type: " + type + "\r\n\r\n";
 }
 
-const std::string notFound = "HTTP/1.1 404 Not Found\nConnection: close\n\n";
+const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
 
 std::string unsatisfiable(long long size) {
-    return "HTTP/1.1 416 Range Not Satisfiable\nConnection: close\nContent-Range: bytes */" +
-           std::to_string(size) + "\n\n";
+    return "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */" +
+           std::to_string(size) + "\r\n\r\n";
 }
 
 TEST_F(WebServerTest, WholeFiles) {
@@ -213,7 +213,7 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
     }
     const Response bad = curl("/100%zz");
     EXPECT_EQ(bad.status, 400);
-    EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+    EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: bad request for \"100%zz\"");
 }
 
@@ -311,15 +311,16 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
     }
     // Over-long request line, header line and header count.
     EXPECT_EQ(raw("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n"),
-              "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+              "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: request line too long");
     EXPECT_EQ(raw("GET / HTTP/1.1\r\nCookie: " + std::string(9000, 'c') + "\r\n\r\n"),
-              "HTTP/1.1 431 Request Header Fields Too Large\nConnection: close\n\n");
+              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     std::string many = "GET / HTTP/1.1\r\n";
     for (int i = 0; i < 101; ++i)
         many += "X-" + std::to_string(i) + ": y\r\n";
-    EXPECT_EQ(raw(many + "\r\n"), "HTTP/1.1 431 Request Header Fields Too Large\nConnection: close\n\n");
+    EXPECT_EQ(raw(many + "\r\n"),
+              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     // A line that never ends: the answer still arrives whole while the
     // client keeps sending.
@@ -327,7 +328,7 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
         RawClient c(80);
         c.send("GET /" + std::string(9000, 'b'));
         std::string answer = c.receiveAll(3000);
-        EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+        EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(server->consoleLine(), "error: request line too long");
     }
 }
