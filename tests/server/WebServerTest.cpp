@@ -100,6 +100,7 @@ TEST_F(WebServerTest, WholeFiles) {
         {"/movie.ogv", "movie.ogv", "video/ogg", "\"movie.ogv\""},
         {"/with%20space.png", "with space.png", "image/png", "\"with space.png\""},
         {"/a%22b%26c.txt", "a\"b&c.txt", "application/octet-stream", "\"a&\"b&&c.txt\""},
+        {"/x%E2%80%AEtxt.exe", "x\xe2\x80\xaetxt.exe", "application/octet-stream", "\"x?txt.exe\""},
         {"/PHOTO.PNG", "PHOTO.PNG", "application/octet-stream", "\"PHOTO.PNG\""},
         {"/sub/page.htm", "sub/page.htm", "text/html", "\"sub/page.htm\""},
     };
@@ -200,6 +201,8 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
         {"/a%9b2J", "error: file not found for \"a?2J\""},
         {"/a%c2%9b2J", "error: file not found for \"a?2J\""},
         {"/%c3%a9t%c4%80", "error: file not found for \"\xc3\xa9t\xc4\x80\""},
+        {"/%e2%81%a6gone%e2%80%a8", "error: file not found for \"?gone?\""},
+        {"/..%2fx%e2%80%aetxt.exe", "error: file not found for \"../x?txt.exe\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
