@@ -1,4 +1,5 @@
-// The webserver program against real clients: curl, wget, raw sockets, wrk.
+// The webserver program against real clients: curl, wget, Node, raw sockets,
+// wrk.
 // Each test runs its own server in a network namespace of its own.
 #include "ServerFixture.h"
 
@@ -396,6 +397,49 @@ TEST_F(WebServerTest, ResumedDownloadsGiveTheWholeFile) {
     EXPECT_TRUE(nettest::readFileText(wgetFile) == movie);
     EXPECT_EQ(nettest::run("curl -s -C - -o " + curlFile + " http://127.0.0.1/movie.ogv"), 0);
     EXPECT_TRUE(nettest::readFileText(curlFile) == movie);
+}
+
+// Node's http.get and its global fetch refuse an answer whose lines lack
+// their CR; each reads every kind of answer in full.
+TEST_F(WebServerTest, StrictClientsReadEveryKindOfAnswer) {
+    start();
+    const std::string movie = fixture->bytes("movie.ogv");
+    const struct {
+        const char* target;
+        const char* range;  // "" for none
+        const char* fields;
+        std::string body;
+        const char* console;
+    } cases[] = {
+        {"/movie.ogv", "",
+         "status 200\naccept-ranges: bytes\nconnection: close\ncontent-length: 1048576\n"
+         "content-type: video/ogg\n",
+         movie, "\"movie.ogv\" (1048576) video/ogg"},
+        {"/movie.ogv", "bytes=500-599",
+         "status 206\naccept-ranges: bytes\nconnection: close\ncontent-length: 100\n"
+         "content-range: bytes 500-599/1048576\ncontent-type: video/ogg\n",
+         movie.substr(500, 100), "\"movie.ogv\" (500-599/1048576) video/ogg"},
+        {"/missing.ogv", "", "status 404\nconnection: close\n", "", "error: file not found for \"missing.ogv\""},
+        {"/one.js", "bytes=1-", "status 416\nconnection: close\ncontent-range: bytes */1\n", "",
+         "error: range not satisfiable for \"one.js\""},
+    };
+    const std::string body = client / "node-body";
+    for (const char* api : {"http", "fetch"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(api) + " " + c.target + " " + c.range);
+            std::string output;
+            const int status = nettest::run("node --no-warnings " + shellQuote(NODE_CLIENT_PATH) + " " + api + " " +
+                                                shellQuote(std::string("http://127.0.0.1") + c.target) + " " +
+                                                shellQuote(body) + " " + shellQuote(c.range),
+                                            &output);
+            EXPECT_EQ(status, 0) << output;
+            EXPECT_EQ(output, c.fields);
+            const std::string got = nettest::readFileText(body);
+            EXPECT_TRUE(got == c.body) << got.size() << " bytes";
+            EXPECT_EQ(server->consoleLine(), c.console);
+            ::unlink(body.c_str());
+        }
+    }
 }
 
 TEST_F(WebServerTest, BoundedLoad) {
