@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -21,6 +22,35 @@ std::string shellQuote(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+// True while process pid sleeps in an open of the file it names path, as
+// its current system call in /proc shows: openat or open, with the name
+// read from the process's memory.
+bool sleepsInOpenOf(pid_t pid, const std::string& path, std::string& seen) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    seen = nettest::readFileText(proc + "/syscall");
+    std::istringstream fields(seen);
+    long number = -1;
+    unsigned long long args[2] = {0, 0};
+    if (!(fields >> number >> std::hex >> args[0] >> args[1]))
+        return false;
+    unsigned long long name = 0;
+    if (number == SYS_openat)
+        name = args[1];
+#ifdef SYS_open
+    else if (number == SYS_open)
+        name = args[0];
+#endif
+    else
+        return false;
+    const int memory = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory == -1)
+        return false;
+    std::string bytes(path.size() + 1, '\xff');
+    const ssize_t got = ::pread(memory, &bytes[0], bytes.size(), static_cast<off_t>(name));
+    ::close(memory);
+    return got == static_cast<ssize_t>(bytes.size()) && bytes == path + '\0';
 }
 
 struct Response {
@@ -224,7 +254,14 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
 TEST_F(WebServerTest, FifosAndDevicesAreNeverOpened) {
     start();
     // A writer that waits for a reader of the FIFO says so once it is let go.
+    // It waits inside its open before the first request, so that no open by
+    // the server can come before it and go unseen.
     nettest::Process writer({"sh", "-c", "exec 3>pipe.ogg; echo released"}, fixture->path());
+    std::string seen;
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = sleepsInOpenOf(writer.pid(), "pipe.ogg", seen)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waiting) << "the writer never waited in its open of the FIFO; system call: " << seen;
     // A terminal of this test's own stands for a device that nobody else opens.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_NE(master, -1);
