@@ -99,13 +99,14 @@ vrex::Pointer<vrex::File> openRegularFile(const std::string& path) {
 }
 
 // One error answer: the status line, "Connection: close", the extra line if
-// any and the end of the header; no body.
+// any and the end of the header; no body. Every line ends in CR LF, as
+// strict clients demand.
 void sendError(vrex::Pointer<vrex::IODevice>& client, const char* status, const std::string& extra) {
     write(client, ref(status));
-    write(client, ref("Connection: close\n"));
+    write(client, ref("Connection: close\r\n"));
     if (!extra.empty())
         write(client, extra);
-    write(client, ref("\n"));
+    write(client, ref("\r\n"));
 }
 
 // Ends every answer: shuts the sending side, then reads and drops what the
@@ -144,7 +145,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
         line = readLine(reader);
     } catch (const LineTooLong&) {
         report("error: request line too long");
-        sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
+        sendError(client, "HTTP/1.1 400 Bad Request\r\n", std::string());
         endAnswer(client);
         return;
     }
@@ -177,7 +178,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     }
     if (tooLarge) {
         report("error: header fields too large");
-        sendError(client, "HTTP/1.1 431 Request Header Fields Too Large\n", std::string());
+        sendError(client, "HTTP/1.1 431 Request Header Fields Too Large\r\n", std::string());
         endAnswer(client);
         return;
     }
@@ -186,7 +187,7 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     const request::PathStatus status = request::resolvePath(name, path);
     if (status == request::PathStatus::BadEscape) {
         report("error: bad request for " + request::quote(path));
-        sendError(client, "HTTP/1.1 400 Bad Request\n", std::string());
+        sendError(client, "HTTP/1.1 400 Bad Request\r\n", std::string());
         endAnswer(client);
         return;
     }
@@ -204,8 +205,8 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
         // Closed before the answer: a failing close must not add a 404 to it.
         file->close();
         report("error: range not satisfiable for " + request::quote(path));
-        sendError(client, "HTTP/1.1 416 Range Not Satisfiable\n",
-                  vrex::arg(ref("Content-Range: bytes */%0\n"), size));
+        sendError(client, "HTTP/1.1 416 Range Not Satisfiable\r\n",
+                  vrex::arg(ref("Content-Range: bytes */%0\r\n"), size));
         endAnswer(client);
         return;
     }
@@ -222,16 +223,16 @@ void serve(vrex::Pointer<vrex::IODevice>& client, std::string& path) {
     console += vrex::toString(size) + ") " + mimeType;
     report(console);
 
-    write(client, ref(range.ranged ? "HTTP/1.1 206 Partial Content\n" : "HTTP/1.1 200 OK\n"));
-    write(client, ref("Connection: close\n"));
-    write(client, ref("Accept-Ranges: bytes\n"));
-    write(client, vrex::arg(ref("Content-Length: %0\n"), length));
+    write(client, ref(range.ranged ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n"));
+    write(client, ref("Connection: close\r\n"));
+    write(client, ref("Accept-Ranges: bytes\r\n"));
+    write(client, vrex::arg(ref("Content-Length: %0\r\n"), length));
     if (range.ranged)
-        write(client, vrex::arg(vrex::arg(vrex::arg(ref("Content-Range: bytes %0-%1/%2\n"), range.start),
+        write(client, vrex::arg(vrex::arg(vrex::arg(ref("Content-Range: bytes %0-%1/%2\r\n"), range.start),
                                           range.end - 1),
                                 size));
-    write(client, vrex::arg(ref("Content-Type: %0\n"), mimeType));
-    write(client, ref("\n"));
+    write(client, vrex::arg(ref("Content-Type: %0\r\n"), mimeType));
+    write(client, ref("\r\n"));
 
     // Past this point a failing file cannot become a 404 any more: the
     // header is out, so the connection is only closed.
@@ -301,7 +302,7 @@ void handleRequest(vrex::Pointer<vrex::IODevice> client) {
     } catch (const vrex::FileException& e) {
         try {
             report(std::string("error: ") + e.what() + " for " + request::quote(path));
-            sendError(client, "HTTP/1.1 404 Not Found\n", std::string());
+            sendError(client, "HTTP/1.1 404 Not Found\r\n", std::string());
             endAnswer(client);
         } catch (const std::exception& e) {
             report(std::string("error: ") + e.what());

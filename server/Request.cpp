@@ -23,6 +23,13 @@ bool isControl(unsigned char c) { return c < 32 || c == 127; }
 // C0, DEL and C1.
 bool isControlCharacter(unsigned code) { return code < 32 || (code >= 127 && code <= 159); }
 
+// The marks, embeddings, overrides and isolates that reorder the text around
+// them on a terminal, and the line and paragraph separators.
+bool isLayoutControl(unsigned code) {
+    return code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0x2028 || code == 0x2029;
+}
+
 // The length of the well-formed UTF-8 sequence that begins at text[i], with
 // its code point in code; 0 when none begins there (a stray continuation
 // byte, an overlong form, a surrogate, a sequence cut short).
@@ -226,7 +233,7 @@ std::string quote(const std::string& path) {
             code = static_cast<unsigned char>(path[i]);
             length = 1;
         }
-        if (isControlCharacter(code)) {
+        if (isControlCharacter(code) || isLayoutControl(code)) {
             text += '?';
         } else {
             if (path[i] == '"' || path[i] == '&')

@@ -46,10 +46,10 @@ TEST(ServerWithClosedStreams, ServesAndKeepsTheStandardNumbersOnDevNull) {
         const std::string reply = client.receiveAll(5000, &closed);
         EXPECT_TRUE(closed);
         EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 200);
-        // The reply's lines end in a line feed alone.
-        const std::string::size_type end = reply.find("\n\n");
+        // The reply's lines end in CR LF.
+        const std::string::size_type end = reply.find("\r\n\r\n");
         ASSERT_NE(end, std::string::npos);
-        EXPECT_EQ(reply.substr(end + 2), body);
+        EXPECT_EQ(reply.substr(end + 4), body);
     }
     for (int fd = 0; fd <= 2; ++fd)
         EXPECT_EQ(descriptorTarget(pid, fd), "/dev/null") << "descriptor " << fd

@@ -126,9 +126,9 @@ TEST_F(HandlerTest, SlowReaderStillGetsEveryByte) {
             break;
         received.append(chunk, static_cast<std::size_t>(n));
     }
-    const std::string header = "HTTP/1.1 206 Partial Content\nConnection: close\nAccept-Ranges: bytes\n"
-                               "Content-Length: 300000\nContent-Range: bytes 8088608-8388607/8388608\n"
-                               "Content-Type: application/octet-stream\n\n";
+    const std::string header = "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\n"
+                               "Content-Length: 300000\r\nContent-Range: bytes 8088608-8388607/8388608\r\n"
+                               "Content-Type: application/octet-stream\r\n\r\n";
     ASSERT_EQ(received.size(), header.size() + 300000);
     EXPECT_EQ(received.substr(0, header.size()), header);
     EXPECT_TRUE(received.substr(header.size()) == nettest::pattern(8 << 20, 9).substr(8088608));
@@ -144,7 +144,7 @@ TEST_F(HandlerTest, TricklingClientCannotStretchTheDrain) {
     c.send("GET /one.js HTTP/1.1\r\n\r\n");
     serve();
     bool closed = false;
-    EXPECT_EQ(c.receiveAll(5000, &closed).substr(0, 16), "HTTP/1.1 200 OK\n");
+    EXPECT_EQ(c.receiveAll(5000, &closed).substr(0, 17), "HTTP/1.1 200 OK\r\n");
     ASSERT_TRUE(closed);
     const auto shut = Clock::now();
     std::atomic<bool> done(false);
@@ -187,12 +187,14 @@ TEST_F(HandlerTest, EveryAnswerFitsTheConnectionStack) {
         const char* request;  // nullptr: the client closes without a word
         const char* status;   // how the answer begins; "" for none
     } cases[] = {
-        {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK\n"},
-        {"GET /index.html HTTP/1.1\r\nRange: bytes=10-\r\nRange: bytes=-100\r\n\r\n", "HTTP/1.1 206"},
-        {"GET /missing.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404"},
-        {"GET /index.html HTTP/1.1\r\nRange: bytes=5-1\r\n\r\n", "HTTP/1.1 416"},
-        {"GET /%zz HTTP/1.1\r\n\r\n", "HTTP/1.1 400"},
-        {"GET /x HTTP/1.1\r\nX: 1\r\nX: 1\r\nX: 1\r\n\r\n", "HTTP/1.1 431"},
+        {"GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
+        {"GET /index.html HTTP/1.1\r\nRange: bytes=10-\r\nRange: bytes=-100\r\n\r\n",
+         "HTTP/1.1 206 Partial Content\r\n"},
+        {"GET /missing.png HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n"},
+        {"GET /index.html HTTP/1.1\r\nRange: bytes=5-1\r\n\r\n", "HTTP/1.1 416 Range Not Satisfiable\r\n"},
+        {"GET /%zz HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+        {"GET /x HTTP/1.1\r\nX: 1\r\nX: 1\r\nX: 1\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
         {"POST / HTTP/1.1\r\n\r\n", ""},
         {nullptr, ""},
     };

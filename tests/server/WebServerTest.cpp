@@ -1,10 +1,12 @@
-// The webserver program against real clients: curl, wget, raw sockets, wrk.
+// The webserver program against real clients: curl, wget, Node, raw sockets,
+// wrk.
 // Each test runs its own server in a network namespace of its own.
 #include "ServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -20,6 +22,35 @@ std::string shellQuote(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
+}
+
+// True while process pid sleeps in an open of the file it names path, as
+// its current system call in /proc shows: openat or open, with the name
+// read from the process's memory.
+bool sleepsInOpenOf(pid_t pid, const std::string& path, std::string& seen) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    seen = nettest::readFileText(proc + "/syscall");
+    std::istringstream fields(seen);
+    long number = -1;
+    unsigned long long args[2] = {0, 0};
+    if (!(fields >> number >> std::hex >> args[0] >> args[1]))
+        return false;
+    unsigned long long name = 0;
+    if (number == SYS_openat)
+        name = args[1];
+#ifdef SYS_open
+    else if (number == SYS_open)
+        name = args[0];
+#endif
+    else
+        return false;
+    const int memory = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (memory == -1)
+        return false;
+    std::string bytes(path.size() + 1, '\xff');
+    const ssize_t got = ::pread(memory, &bytes[0], bytes.size(), static_cast<off_t>(name));
+    ::close(memory);
+    return got == static_cast<ssize_t>(bytes.size()) && bytes == path + '\0';
 }
 
 struct Response {
@@ -65,21 +96,21 @@ protected:
 };
 
 std::string okHeader(long long length, const std::string& type) {
-    return "HTTP/1.1 200 OK\nConnection: close\nAccept-Ranges: bytes\nContent-Length: " +
-           std::to_string(length) + "\nContent-Type: " + type + "\n\n";
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
 }
 
 std::string partialHeader(long long start, long long end, long long size, const std::string& type) {
-    return "HTTP/1.1 206 Partial Content\nConnection: close\nAccept-Ranges: bytes\nContent-Length: " +
-           std::to_string(end - start) + "\nContent-Range: bytes " + std::to_string(start) + "-" +
-           std::to_string(end - 1) + "/" + std::to_string(size) + "\nContent-Type: " + type + "\n\n";
+    return "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(end - start) + "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
+           std::to_string(end - 1) + "/" + std::to_string(size) + "\r\nContent-Type: " + type + "\r\n\r\n";
 }
 
-const std::string notFound = "HTTP/1.1 404 Not Found\nConnection: close\n\n";
+const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
 
 std::string unsatisfiable(long long size) {
-    return "HTTP/1.1 416 Range Not Satisfiable\nConnection: close\nContent-Range: bytes */" +
-           std::to_string(size) + "\n\n";
+    return "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */" +
+           std::to_string(size) + "\r\n\r\n";
 }
 
 TEST_F(WebServerTest, WholeFiles) {
@@ -100,6 +131,7 @@ TEST_F(WebServerTest, WholeFiles) {
         {"/movie.ogv", "movie.ogv", "video/ogg", "\"movie.ogv\""},
         {"/with%20space.png", "with space.png", "image/png", "\"with space.png\""},
         {"/a%22b%26c.txt", "a\"b&c.txt", "application/octet-stream", "\"a&\"b&&c.txt\""},
+        {"/x%E2%80%AEtxt.exe", "x\xe2\x80\xaetxt.exe", "application/octet-stream", "\"x?txt.exe\""},
         {"/PHOTO.PNG", "PHOTO.PNG", "application/octet-stream", "\"PHOTO.PNG\""},
         {"/sub/page.htm", "sub/page.htm", "text/html", "\"sub/page.htm\""},
     };
@@ -200,6 +232,8 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
         {"/a%9b2J", "error: file not found for \"a?2J\""},
         {"/a%c2%9b2J", "error: file not found for \"a?2J\""},
         {"/%c3%a9t%c4%80", "error: file not found for \"\xc3\xa9t\xc4\x80\""},
+        {"/%e2%81%a6gone%e2%80%a8", "error: file not found for \"?gone?\""},
+        {"/..%2fx%e2%80%aetxt.exe", "error: file not found for \"../x?txt.exe\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -213,14 +247,21 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
     }
     const Response bad = curl("/100%zz");
     EXPECT_EQ(bad.status, 400);
-    EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+    EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: bad request for \"100%zz\"");
 }
 
 TEST_F(WebServerTest, FifosAndDevicesAreNeverOpened) {
     start();
     // A writer that waits for a reader of the FIFO says so once it is let go.
+    // It waits inside its open before the first request, so that no open by
+    // the server can come before it and go unseen.
     nettest::Process writer({"sh", "-c", "exec 3>pipe.ogg; echo released"}, fixture->path());
+    std::string seen;
+    bool waiting = false;
+    for (int i = 0; i < 5000 && !(waiting = sleepsInOpenOf(writer.pid(), "pipe.ogg", seen)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waiting) << "the writer never waited in its open of the FIFO; system call: " << seen;
     // A terminal of this test's own stands for a device that nobody else opens.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_NE(master, -1);
@@ -311,15 +352,16 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
     }
     // Over-long request line, header line and header count.
     EXPECT_EQ(raw("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n"),
-              "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+              "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: request line too long");
     EXPECT_EQ(raw("GET / HTTP/1.1\r\nCookie: " + std::string(9000, 'c') + "\r\n\r\n"),
-              "HTTP/1.1 431 Request Header Fields Too Large\nConnection: close\n\n");
+              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     std::string many = "GET / HTTP/1.1\r\n";
     for (int i = 0; i < 101; ++i)
         many += "X-" + std::to_string(i) + ": y\r\n";
-    EXPECT_EQ(raw(many + "\r\n"), "HTTP/1.1 431 Request Header Fields Too Large\nConnection: close\n\n");
+    EXPECT_EQ(raw(many + "\r\n"),
+              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     // A line that never ends: the answer still arrives whole while the
     // client keeps sending.
@@ -327,7 +369,7 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
         RawClient c(80);
         c.send("GET /" + std::string(9000, 'b'));
         std::string answer = c.receiveAll(3000);
-        EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\nConnection: close\n\n");
+        EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(server->consoleLine(), "error: request line too long");
     }
 }
@@ -392,6 +434,49 @@ TEST_F(WebServerTest, ResumedDownloadsGiveTheWholeFile) {
     EXPECT_TRUE(nettest::readFileText(wgetFile) == movie);
     EXPECT_EQ(nettest::run("curl -s -C - -o " + curlFile + " http://127.0.0.1/movie.ogv"), 0);
     EXPECT_TRUE(nettest::readFileText(curlFile) == movie);
+}
+
+// Node's http.get and its global fetch refuse an answer whose lines lack
+// their CR; each reads every kind of answer in full.
+TEST_F(WebServerTest, StrictClientsReadEveryKindOfAnswer) {
+    start();
+    const std::string movie = fixture->bytes("movie.ogv");
+    const struct {
+        const char* target;
+        const char* range;  // "" for none
+        const char* fields;
+        std::string body;
+        const char* console;
+    } cases[] = {
+        {"/movie.ogv", "",
+         "status 200\naccept-ranges: bytes\nconnection: close\ncontent-length: 1048576\n"
+         "content-type: video/ogg\n",
+         movie, "\"movie.ogv\" (1048576) video/ogg"},
+        {"/movie.ogv", "bytes=500-599",
+         "status 206\naccept-ranges: bytes\nconnection: close\ncontent-length: 100\n"
+         "content-range: bytes 500-599/1048576\ncontent-type: video/ogg\n",
+         movie.substr(500, 100), "\"movie.ogv\" (500-599/1048576) video/ogg"},
+        {"/missing.ogv", "", "status 404\nconnection: close\n", "", "error: file not found for \"missing.ogv\""},
+        {"/one.js", "bytes=1-", "status 416\nconnection: close\ncontent-range: bytes */1\n", "",
+         "error: range not satisfiable for \"one.js\""},
+    };
+    const std::string body = client / "node-body";
+    for (const char* api : {"http", "fetch"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(api) + " " + c.target + " " + c.range);
+            std::string output;
+            const int status = nettest::run("node --no-warnings " + shellQuote(NODE_CLIENT_PATH) + " " + api + " " +
+                                                shellQuote(std::string("http://127.0.0.1") + c.target) + " " +
+                                                shellQuote(body) + " " + shellQuote(c.range),
+                                            &output);
+            EXPECT_EQ(status, 0) << output;
+            EXPECT_EQ(output, c.fields);
+            const std::string got = nettest::readFileText(body);
+            EXPECT_TRUE(got == c.body) << got.size() << " bytes";
+            EXPECT_EQ(server->consoleLine(), c.console);
+            ::unlink(body.c_str());
+        }
+    }
 }
 
 TEST_F(WebServerTest, BoundedLoad) {
