@@ -646,6 +646,11 @@ unsigned long xWindowOf(HWND window) {
     return w != nullptr ? w->frame : 0;
 }
 
+void syncX() {
+    if (Display* d = display())
+        XSync(d, False);
+}
+
 }  // namespace win32
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass) {
