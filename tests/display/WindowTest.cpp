@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -496,6 +497,187 @@ TEST_F(DisplayWindow, TypedTextArrivesInOrder) {
             typed += c;
     }
     EXPECT_EQ(typed, "hI\r");
+}
+
+// A key or character message as taken from the queue: lParam's repeat count
+// (bits 0-15) and scan code (bits 16-23). Other messages keep only their kind.
+struct KeyMessage {
+    UINT message;
+    WPARAM wParam;
+    unsigned count;
+    unsigned scan;
+    bool operator==(const KeyMessage& o) const {
+        return message == o.message && wParam == o.wParam && count == o.count && scan == o.scan;
+    }
+};
+
+void PrintTo(const KeyMessage& m, std::ostream* out) {
+    *out << "{0x" << std::hex << m.message << std::dec << ", " << m.wParam << ", x" << m.count
+         << ", scan " << m.scan << "}";
+}
+
+// Takes the window's next message as the production does, translating it;
+// paint is handled on the way. False when nothing is queued.
+bool takeMessage(HWND hwnd, KeyMessage* taken) {
+    MSG msg;
+    while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) {
+            DispatchMessageA(&msg);
+            continue;
+        }
+        TranslateMessage(&msg);
+        *taken = {msg.message, 0, 0, 0};
+        if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR)
+            *taken = {msg.message, msg.wParam, static_cast<unsigned>(msg.lParam & 0xFFFF),
+                      static_cast<unsigned>((msg.lParam >> 16) & 0xFF)};
+        return true;
+    }
+    return false;
+}
+
+std::vector<KeyMessage> takeAll(HWND hwnd) {
+    std::vector<KeyMessage> taken;
+    KeyMessage m;
+    while (takeMessage(hwnd, &m))
+        taken.push_back(m);
+    return taken;
+}
+
+// Key events reach the window as X delivers them, some taken in between: a
+// press of a key that is down is a repeat, and repeats are counted in the
+// key-down still queued last for the window instead of queuing one each.
+TEST_F(DisplayWindow, RepeatsAreCountedInTheQueuedKeyDown) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    const ::Window frame = xWindow();
+    auto scan = [&](KeySym sym) { return unsigned(XKeysymToKeycode(probe.display, sym) - 8); };
+    auto down = [&](KeySym sym, WPARAM vk, unsigned count, UINT message = WM_KEYDOWN) {
+        return KeyMessage{message, vk, count, scan(sym)};
+    };
+    auto up = [&](KeySym sym, WPARAM vk, UINT message = WM_KEYUP) {
+        return KeyMessage{message, vk, 1, scan(sym)};
+    };
+    auto character = [&](KeySym sym, WPARAM c, unsigned count, UINT message = WM_CHAR) {
+        return KeyMessage{message, c, count, scan(sym)};
+    };
+    const KeyMessage click{WM_LBUTTONDOWN, 0, 0, 0};
+
+    struct Step {
+        enum Kind { Press, Release, Click, Take } kind;
+        KeySym key = 0;
+        unsigned state = 0;
+        int times = 1;
+    };
+    auto press = [](KeySym key, int times = 1, unsigned state = 0) {
+        return Step{Step::Press, key, state, times};
+    };
+    auto release = [](KeySym key) { return Step{Step::Release, key}; };
+    const Step take{Step::Take};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<KeyMessage> expected;  // what is taken, in order
+    };
+    const Case cases[] = {
+        {"repeats while the key-down is queued",
+         {press(XK_a, 3), release(XK_a)},
+         {down(XK_a, 'A', 3), character(XK_a, 'a', 3), up(XK_a, 'A')}},
+        {"repeats after the key-down and its character were taken",
+         {press(XK_a, 2), take, take, press(XK_a, 2), release(XK_a)},
+         {down(XK_a, 'A', 2), character(XK_a, 'a', 2), down(XK_a, 'A', 2),
+          character(XK_a, 'a', 2), up(XK_a, 'A')}},
+        {"press, release, press",
+         {press(XK_a), release(XK_a), press(XK_a), release(XK_a)},
+         {down(XK_a, 'A', 1), character(XK_a, 'a', 1), up(XK_a, 'A'), down(XK_a, 'A', 1),
+          character(XK_a, 'a', 1), up(XK_a, 'A')}},
+        {"another key between the repeats",
+         {press(XK_a, 2), press(XK_b), press(XK_a), release(XK_a), release(XK_b)},
+         {down(XK_a, 'A', 2), character(XK_a, 'a', 2), down(XK_b, 'B', 1),
+          character(XK_b, 'b', 1), down(XK_a, 'A', 1), character(XK_a, 'a', 1), up(XK_a, 'A'),
+          up(XK_b, 'B')}},
+        {"a click between the repeats",
+         {press(XK_a), Step{Step::Click}, press(XK_a), release(XK_a)},
+         {down(XK_a, 'A', 1), character(XK_a, 'a', 1), click, down(XK_a, 'A', 1),
+          character(XK_a, 'a', 1), up(XK_a, 'A')}},
+        {"the same virtual key from another scan code",
+         {press(XK_Shift_R), press(XK_Shift_L), press(XK_Shift_R), release(XK_Shift_L),
+          release(XK_Shift_R)},
+         {down(XK_Shift_R, VK_SHIFT, 1), down(XK_Shift_L, VK_SHIFT, 1),
+          down(XK_Shift_R, VK_SHIFT, 1), up(XK_Shift_L, VK_SHIFT), up(XK_Shift_R, VK_SHIFT)}},
+        {"the same key turned into a system key",
+         {press(XK_a), press(XK_a, 1, Mod1Mask), release(XK_a)},
+         {down(XK_a, 'A', 1), character(XK_a, 'a', 1), down(XK_a, 'A', 1, WM_SYSKEYDOWN),
+          character(XK_a, 'a', 1, WM_SYSCHAR), up(XK_a, 'A')}},
+        {"a system key's repeats",
+         {press(XK_F10, 3), release(XK_F10)},
+         {down(XK_F10, VK_F10, 3, WM_SYSKEYDOWN), up(XK_F10, VK_F10, WM_SYSKEYUP)}},
+        {"the count stops at 0xFFFF",
+         {press(XK_a, 0x10001), release(XK_a)},
+         {down(XK_a, 'A', 0xFFFF), character(XK_a, 'a', 0xFFFF), up(XK_a, 'A')}},
+    };
+    auto sync = [&] {
+        XSync(probe.display, False);
+        win32::syncX();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyMessage> seen;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Step::Press:
+                for (int i = 0; i < step.times; ++i)
+                    probe.sendKey(frame, step.key, true, step.state);
+                break;
+            case Step::Release: probe.sendKey(frame, step.key, false); break;
+            case Step::Click: probe.sendButtonPress(frame, 1, 5, 5); break;
+            case Step::Take: {
+                sync();
+                KeyMessage m;
+                if (takeMessage(hwnd, &m))
+                    seen.push_back(m);
+                break;
+            }
+            }
+        }
+        sync();
+        for (const KeyMessage& m : takeAll(hwnd))
+            seen.push_back(m);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// A key held for seconds under the X server's own auto-repeat while nothing
+// is taken: the repeats come out as one key-down with their count, and the
+// Escape typed after it is next in line.
+TEST_F(DisplayWindow, HeldKeyComesOutAsOneKeyDownAheadOfEscape) {
+    ASSERT_TRUE(vrex::createWindow(title, WindowFlags::Windowed, 320, 240));
+    drain();
+    HWND hwnd = vrex::display::windowHandle();
+    XAutoRepeatOn(probe.display);
+    XKeyboardState keyboard;
+    XGetKeyboardControl(probe.display, &keyboard);
+    ASSERT_EQ(keyboard.global_auto_repeat, AutoRepeatModeOn);
+
+    probe.key(XK_a, true);
+    std::this_thread::sleep_for(3s);
+    probe.key(XK_a, false);
+    probe.tap(XK_Escape);
+    win32::syncX();
+
+    std::vector<KeyMessage> seen = takeAll(hwnd);
+    ASSERT_FALSE(seen.empty());
+    unsigned count = seen[0].count;
+    EXPECT_GT(count, 1u);
+    auto scan = [&](KeySym sym) { return unsigned(XKeysymToKeycode(probe.display, sym) - 8); };
+    EXPECT_EQ(seen, (std::vector<KeyMessage>{
+                        {WM_KEYDOWN, 'A', count, scan(XK_a)},
+                        {WM_CHAR, 'a', count, scan(XK_a)},
+                        {WM_KEYUP, 'A', 1, scan(XK_a)},
+                        {WM_KEYDOWN, VK_ESCAPE, 1, scan(XK_Escape)},
+                        {WM_CHAR, 27, 1, scan(XK_Escape)},
+                        {WM_KEYUP, VK_ESCAPE, 1, scan(XK_Escape)},
+                    }));
 }
 
 TEST_F(DisplayWindow, CloseButtonArrivesAsQuitAfterQueuedEvents) {

@@ -141,6 +141,33 @@ public:
         XSync(display, False);
     }
 
+    // A key event sent straight to a window (XSendEvent), as another client
+    // can: unlike XTest it presses a key that is down already, which the
+    // window then takes for a repeat.
+    void sendKey(Window window, KeySym sym, bool press, unsigned state = 0) {
+        XEvent event{};
+        event.xkey.type = press ? KeyPress : KeyRelease;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.state = state;
+        event.xkey.keycode = XKeysymToKeycode(display, sym);
+        event.xkey.same_screen = True;
+        XSendEvent(display, window, False, press ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    void sendButtonPress(Window window, unsigned button, int x, int y) {
+        XEvent event{};
+        event.xbutton.type = ButtonPress;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = button;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, False, ButtonPressMask, &event);
+    }
+
     // What a window manager sends when the close button is pressed.
     void pressCloseButton(Window window) {
         XEvent event{};

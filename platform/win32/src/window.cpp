@@ -279,6 +279,22 @@ WPARAM mouseFlags(unsigned int xState) {
     return flags;
 }
 
+// A held key's repeat as the platform queues it: counted in the key-down of
+// the same key (message, virtual key and scan code) when that is the last
+// message the window has queued; the count, lParam's bits 0-15, stops at
+// 0xFFFF. False when the repeat needs a message of its own.
+bool countRepeat(win32::Window* w, UINT message, WPARAM vk, LPARAM lParam) {
+    std::deque<MSG>& posted = state().posted;
+    auto last = std::find_if(posted.rbegin(), posted.rend(),
+                             [w](const MSG& m) { return m.hwnd == w; });
+    if (last == posted.rend() || last->message != message || last->wParam != vk ||
+        ((last->lParam ^ lParam) & 0xFF0000) != 0)
+        return false;
+    if ((last->lParam & 0xFFFF) < 0xFFFF)
+        ++last->lParam;
+    return true;
+}
+
 void handleKey(win32::Window* w, XKeyEvent& event, bool press) {
     State& s = state();
     KeySym sym = XLookupKeysym(&event, 0);
@@ -304,6 +320,8 @@ void handleKey(win32::Window* w, XKeyEvent& event, bool press) {
             extra = 0x10000 | static_cast<unsigned char>(text[0]);
     }
     UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    if (press && wasDown && countRepeat(w, message, vk, lParam))
+        return;
     post(w, message, vk, lParam, extra);
 }
 
@@ -644,6 +662,11 @@ void refuseNextDrawable() { state().refuseNextDrawable = true; }
 unsigned long xWindowOf(HWND window) {
     win32::Window* w = liveWindow(window);
     return w != nullptr ? w->frame : 0;
+}
+
+void syncX() {
+    if (Display* d = display())
+        XSync(d, False);
 }
 
 }  // namespace win32

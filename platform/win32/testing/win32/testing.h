@@ -14,6 +14,11 @@ namespace win32 {
 // looking at the window from another X client.
 unsigned long xWindowOf(HWND window);
 
+// Waits until the X server has handled the stand-in's requests so far. Events
+// sent to its windows before then are read into Xlib's queue, not handled:
+// the next PeekMessageA handles them all in one pass.
+void syncX();
+
 // The next SetPixelFormat that gets as far as making the new GL drawable
 // fails there, as when the X server refuses it.
 void refuseNextDrawable();
