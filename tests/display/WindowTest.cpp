@@ -562,9 +562,10 @@ TEST_F(DisplayWindow, RepeatsAreCountedInTheQueuedKeyDown) {
         return KeyMessage{message, c, count, scan(sym)};
     };
     const KeyMessage click{WM_LBUTTONDOWN, 0, 0, 0};
+    const KeyMessage motion{WM_MOUSEMOVE, 0, 0, 0};
 
     struct Step {
-        enum Kind { Press, Release, Click, Take } kind;
+        enum Kind { Press, Release, Click, Move, Take } kind;
         KeySym key = 0;
         unsigned state = 0;
         int times = 1;
@@ -600,6 +601,9 @@ TEST_F(DisplayWindow, RepeatsAreCountedInTheQueuedKeyDown) {
          {press(XK_a), Step{Step::Click}, press(XK_a), release(XK_a)},
          {down(XK_a, 'A', 1), character(XK_a, 'a', 1), click, down(XK_a, 'A', 1),
           character(XK_a, 'a', 1), up(XK_a, 'A')}},
+        {"pointer motion between the repeats",
+         {press(XK_a), Step{Step::Move}, press(XK_a), Step{Step::Move}, press(XK_a), release(XK_a)},
+         {down(XK_a, 'A', 3), character(XK_a, 'a', 3), motion, up(XK_a, 'A')}},
         {"the same virtual key from another scan code",
          {press(XK_Shift_R), press(XK_Shift_L), press(XK_Shift_R), release(XK_Shift_L),
           release(XK_Shift_R)},
@@ -631,6 +635,7 @@ TEST_F(DisplayWindow, RepeatsAreCountedInTheQueuedKeyDown) {
                 break;
             case Step::Release: probe.sendKey(frame, step.key, false); break;
             case Step::Click: probe.sendButtonPress(frame, 1, 5, 5); break;
+            case Step::Move: probe.sendMotion(frame, 7, 9); break;
             case Step::Take: {
                 sync();
                 KeyMessage m;

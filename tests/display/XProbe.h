@@ -156,8 +156,16 @@ public:
         XSendEvent(display, window, False, press ? KeyPressMask : KeyReleaseMask, &event);
     }
     void sendButtonPress(Window window, unsigned button, int x, int y) {
+        sendPointer(window, ButtonPress, ButtonPressMask, button, x, y);
+    }
+    void sendMotion(Window window, int x, int y) {
+        sendPointer(window, MotionNotify, PointerMotionMask, 0, x, y);
+    }
+    // Button and motion events share their fields up to the button, which
+    // stands where motion's is_hint does (0: not a hint).
+    void sendPointer(Window window, int type, long mask, unsigned button, int x, int y) {
         XEvent event{};
-        event.xbutton.type = ButtonPress;
+        event.xbutton.type = type;
         event.xbutton.window = window;
         event.xbutton.root = DefaultRootWindow(display);
         event.xbutton.time = CurrentTime;
@@ -165,7 +173,7 @@ public:
         event.xbutton.y = y;
         event.xbutton.button = button;
         event.xbutton.same_screen = True;
-        XSendEvent(display, window, False, ButtonPressMask, &event);
+        XSendEvent(display, window, False, mask, &event);
     }
 
     // What a window manager sends when the close button is pressed.

@@ -281,12 +281,15 @@ WPARAM mouseFlags(unsigned int xState) {
 
 // A held key's repeat as the platform queues it: counted in the key-down of
 // the same key (message, virtual key and scan code) when that is the last
-// message the window has queued; the count, lParam's bits 0-15, stops at
-// 0xFFFF. False when the repeat needs a message of its own.
+// message the window has queued, pointer motion aside (merged motion moves
+// to the back, and would otherwise split a held key into a message a
+// repeat); the count, lParam's bits 0-15, stops at 0xFFFF. False when the
+// repeat needs a message of its own.
 bool countRepeat(win32::Window* w, UINT message, WPARAM vk, LPARAM lParam) {
     std::deque<MSG>& posted = state().posted;
-    auto last = std::find_if(posted.rbegin(), posted.rend(),
-                             [w](const MSG& m) { return m.hwnd == w; });
+    auto last = std::find_if(posted.rbegin(), posted.rend(), [w](const MSG& m) {
+        return m.hwnd == w && m.message != WM_MOUSEMOVE;
+    });
     if (last == posted.rend() || last->message != message || last->wParam != vk ||
         ((last->lParam ^ lParam) & 0xFF0000) != 0)
         return false;
