@@ -9,13 +9,10 @@ namespace {
 
 using nettest::RawClient;
 using nettest::Server;
-
-std::string okHeader(long long length, const std::string& type) {
-    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
-}
-
-const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+using nettest::notFound;
+using nettest::okHeader;
+using nettest::partialHeader;
+using nettest::unsatisfiable;
 
 // What arrives until the server closes; reset tells whether the connection
 // ended in a reset instead of an orderly close.
@@ -77,15 +74,14 @@ TEST_F(ResilienceTest, UnreadRequestBytesNeverCutTheAnswer) {
          "\"movie.ogv\" (1048576) video/ogg"},
         {"200 pipelined", pipelined, okHeader(1 << 20, "video/ogg") + movie, "\"movie.ogv\" (1048576) video/ogg"},
         {"206 with a body", "GET /movie.ogv HTTP/1.1\r\nRange: bytes=1-\r\n" + withBody,
-         "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\n"
-         "Content-Length: 1048575\r\nContent-Range: bytes 1-1048575/1048576\r\nContent-Type: video/ogg\r\n\r\n" +
+         partialHeader(1, 1 << 20, 1 << 20, "video/ogg") +
              movie.substr(1),
          "\"movie.ogv\" (1-1048575/1048576) video/ogg"},
         {"404 with a body", "GET /missing.ogv HTTP/1.1\r\n" + withBody, notFound,
          "error: file not found for \"missing.ogv\""},
         {"404 pipelined", pipelinedMissing, notFound, "error: file not found for \"missing.ogv\""},
         {"416 with a body", "GET /one.js HTTP/1.1\r\nRange: bytes=5-\r\n" + withBody,
-         "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */1\r\n\r\n",
+         unsatisfiable(1),
          "error: range not satisfiable for \"one.js\""},
     };
     for (const auto& c : cases) {
@@ -233,8 +229,7 @@ TEST_F(ResilienceTest, LongRangeHeadersKeepMemoryBounded) {
 #endif
 
     const std::string answer =
-        "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: 10\r\n"
-        "Content-Range: bytes 10-19/10240\r\nContent-Type: image/png\r\n\r\n" +
+        partialHeader(10, 20, 10240, "image/png") +
         fixture->bytes("10k.png").substr(10, 10);
     for (auto& c : clients)
         c->send("\r\n");

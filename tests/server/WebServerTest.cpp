@@ -12,6 +12,10 @@ namespace {
 
 using nettest::RawClient;
 using nettest::Server;
+using nettest::notFound;
+using nettest::okHeader;
+using nettest::partialHeader;
+using nettest::unsatisfiable;
 
 std::string shellQuote(const std::string& text) {
     std::string quoted = "'";
@@ -94,24 +98,6 @@ protected:
     }
 
 };
-
-std::string okHeader(long long length, const std::string& type) {
-    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
-}
-
-std::string partialHeader(long long start, long long end, long long size, const std::string& type) {
-    return "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-           std::to_string(end - start) + "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
-           std::to_string(end - 1) + "/" + std::to_string(size) + "\r\nContent-Type: " + type + "\r\n\r\n";
-}
-
-const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
-
-std::string unsatisfiable(long long size) {
-    return "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */" +
-           std::to_string(size) + "\r\n\r\n";
-}
 
 TEST_F(WebServerTest, WholeFiles) {
     start();
