@@ -13,9 +13,9 @@
 //   makes comes out next, with the key-down's lParam; a held key's repeat
 //   adds 1 to the repeat count (lParam bits 0-15, at most 0xFFFF) of the
 //   key-down of that key when that is the last message its window has
-//   queued, pointer motion aside, else it is a key-down of its own; key-ups count 1; consecutive
-//   pointer motion is merged: a window has at most one WM_MOUSEMOVE queued,
-//   the newest; WM_PAINT comes when nothing is posted, WM_QUIT only when
+//   queued, pointer motion aside, else it is a key-down of its own; key-ups
+//   count 1; consecutive pointer motion is merged: a window has at most one
+//   WM_MOUSEMOVE queued, the newest; WM_PAINT comes when nothing is posted, WM_QUIT only when
 //   nothing but pointer motion is queued (the motion then waits behind it);
 // - PeekMessageA never blocks; the message box writes its caption and text to
 //   standard error and returns at once.
