@@ -23,10 +23,12 @@ bool isControl(unsigned char c) { return c < 32 || c == 127; }
 // C0, DEL and C1.
 bool isControlCharacter(unsigned code) { return code < 32 || (code >= 127 && code <= 159); }
 
-// The marks, embeddings, overrides and isolates that reorder the text around
-// them on a terminal, and the line and paragraph separators.
+// Unicode's whole Bidi_Control set, the marks, embeddings, overrides and
+// isolates that reorder the text around them on a terminal (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069), and the line and paragraph
+// separators U+2028 and U+2029.
 bool isLayoutControl(unsigned code) {
-    return code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
+    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e) ||
            (code >= 0x2066 && code <= 0x2069) || code == 0x2028 || code == 0x2029;
 }
 

@@ -56,10 +56,10 @@ std::string extensionOf(const std::string& path);
 
 // path between double quotes, each '"' and '&' preceded by '&'; a control
 // character (C0, DEL or C1, as a byte or as UTF-8) and, as UTF-8, a
-// bidirectional control (U+200E, U+200F, U+202A to U+202E, U+2066 to
-// U+2069) or a line or paragraph separator (U+2028, U+2029) is written as
-// one '?', so that no name can reach the terminal raw or reorder its line.
-// Printable UTF-8 is kept whole.
+// character of Unicode's Bidi_Control set (U+061C, U+200E, U+200F, U+202A
+// to U+202E, U+2066 to U+2069) or a line or paragraph separator (U+2028,
+// U+2029) is written as one '?', so that no name can reach the terminal raw
+// or reorder its line. Printable UTF-8 is kept whole.
 std::string quote(const std::string& path);
 
 }  // namespace request

@@ -176,8 +176,11 @@ TEST(RequestQuote, EscapesQuotesAmpersandsAndControlBytes) {
         {"\xc4\x80\xc2\xa0", "\"\xc4\x80\xc2\xa0\""},
         {"\xe2\x80\x8b\xf0\x9f\x98\x80", "\"\xe2\x80\x8b\xf0\x9f\x98\x80\""},
         // Bidirectional controls and the line and paragraph separators: one
-        // '?' each. U+200E, U+200F; U+202A to U+202E; U+2066 to U+2069;
-        // U+2028, U+2029.
+        // '?' each. U+061C; U+200E, U+200F; U+202A to U+202E; U+2066 to
+        // U+2069; U+2028, U+2029.
+        {"\xd8\x9c", "\"?\""},
+        {"\xd8\xa7\xd8\x9c\xd8\xa7", "\"\xd8\xa7?\xd8\xa7\""},
+        {"alm.txt\xd8\x9c", "\"alm.txt?\""},
         {"x\xe2\x80\xaetxt.exe", "\"x?txt.exe\""},
         {"a\xe2\x80\x8e\xe2\x80\x8f" "b", "\"a??b\""},
         {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "\"?????\""},
@@ -185,7 +188,8 @@ TEST(RequestQuote, EscapesQuotesAmpersandsAndControlBytes) {
         {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "\"a?b?\""},
         {"\xe2\x81\xa7\"&", "\"?&\"&&\""},
         // Their printable neighbours stay: e acute, U+0100, U+200D, U+2010,
-        // U+2011, U+2027, U+202F, U+2065, U+206A.
+        // U+2011, U+2027, U+202F, U+2065, U+206A; U+061B, U+061D, U+0627.
+        {"\xd8\x9b\xd8\x9d\xd8\xa7", "\"\xd8\x9b\xd8\x9d\xd8\xa7\""},
         {"\xc3\xa9\xc4\x80\xe2\x80\x8d\xe2\x80\x90\xe2\x80\x91",
          "\"\xc3\xa9\xc4\x80\xe2\x80\x8d\xe2\x80\x90\xe2\x80\x91\""},
         {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",

@@ -27,6 +27,7 @@ public:
         writeFile(dir / "with space.png", pattern(10, 6));
         writeFile(dir / "a\"b&c.txt", "quoted");
         writeFile(dir / "x\xe2\x80\xaetxt.exe", "reversed");  // U+202E inside
+        writeFile(dir / "alm\xd8\x9cx.txt", "marked");       // U+061C inside
         writeFile(dir / "PHOTO.PNG", pattern(20, 7));
         writeFile(dir / "10k.png", pattern(10240, 8));
         ::mkdir((dir / "sub").c_str(), 0755);

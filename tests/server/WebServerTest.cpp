@@ -118,6 +118,7 @@ TEST_F(WebServerTest, WholeFiles) {
         {"/with%20space.png", "with space.png", "image/png", "\"with space.png\""},
         {"/a%22b%26c.txt", "a\"b&c.txt", "application/octet-stream", "\"a&\"b&&c.txt\""},
         {"/x%E2%80%AEtxt.exe", "x\xe2\x80\xaetxt.exe", "application/octet-stream", "\"x?txt.exe\""},
+        {"/alm%D8%9Cx.txt", "alm\xd8\x9cx.txt", "application/octet-stream", "\"alm?x.txt\""},
         {"/PHOTO.PNG", "PHOTO.PNG", "application/octet-stream", "\"PHOTO.PNG\""},
         {"/sub/page.htm", "sub/page.htm", "text/html", "\"sub/page.htm\""},
     };
@@ -219,6 +220,7 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
         {"/a%c2%9b2J", "error: file not found for \"a?2J\""},
         {"/%c3%a9t%c4%80", "error: file not found for \"\xc3\xa9t\xc4\x80\""},
         {"/%e2%81%a6gone%e2%80%a8", "error: file not found for \"?gone?\""},
+        {"/alm%d8%9cgone.txt", "error: file not found for \"alm?gone.txt\""},
         {"/..%2fx%e2%80%aetxt.exe", "error: file not found for \"../x?txt.exe\""},
     };
     for (const auto& c : cases) {

@@ -15,8 +15,9 @@
 //   key-down of that key when that is the last message its window has
 //   queued, pointer motion aside, else it is a key-down of its own; key-ups
 //   count 1; consecutive pointer motion is merged: a window has at most one
-//   WM_MOUSEMOVE queued, the newest; WM_PAINT comes when nothing is posted, WM_QUIT only when
-//   nothing but pointer motion is queued (the motion then waits behind it);
+//   WM_MOUSEMOVE queued, the newest; WM_PAINT comes when nothing is posted,
+//   WM_QUIT only when nothing but pointer motion is queued (the motion then
+//   waits behind it);
 // - PeekMessageA never blocks; the message box writes its caption and text to
 //   standard error and returns at once.
 // Failing calls set the thread's last error.
