@@ -126,9 +126,8 @@ TEST_F(HandlerTest, SlowReaderStillGetsEveryByte) {
             break;
         received.append(chunk, static_cast<std::size_t>(n));
     }
-    const std::string header = "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\n"
-                               "Content-Length: 300000\r\nContent-Range: bytes 8088608-8388607/8388608\r\n"
-                               "Content-Type: application/octet-stream\r\n\r\n";
+    const std::string header =
+        nettest::partialHeader(8088608, 8388608, 8388608, "application/octet-stream");
     ASSERT_EQ(received.size(), header.size() + 300000);
     EXPECT_EQ(received.substr(0, header.size()), header);
     EXPECT_TRUE(received.substr(header.size()) == nettest::pattern(8 << 20, 9).substr(8088608));

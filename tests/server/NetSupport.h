@@ -1,7 +1,7 @@
 // Helpers of the server tests: a fresh network namespace per test (in a user
 // namespace of its own for anyone but root), processes without the right to
-// bind port 80, temporary folders, child processes with captured output, and
-// a raw TCP client.
+// bind port 80, temporary folders, child processes with captured output, a
+// raw TCP client, and the header of each kind of answer.
 #pragma once
 
 #include "TestSupport.h"
@@ -155,6 +155,28 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 using testsupport::readFileText;
+
+// The header of each kind of answer, byte for byte: every line ends in CR LF.
+inline std::string okHeader(long long length, const std::string& type) {
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
+}
+
+inline std::string partialHeader(long long start, long long end, long long size, const std::string& type) {
+    return "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+           std::to_string(end - start) + "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
+           std::to_string(end - 1) + "/" + std::to_string(size) + "\r\nContent-Type: " + type + "\r\n\r\n";
+}
+
+inline const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+inline const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+inline const std::string headersTooLarge =
+    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n";
+
+inline std::string unsatisfiable(long long size) {
+    return "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */" +
+           std::to_string(size) + "\r\n\r\n";
+}
 
 // Deterministic bytes that differ from offset to offset.
 inline std::string pattern(std::size_t size, unsigned seed = 1) {

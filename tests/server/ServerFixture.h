@@ -77,25 +77,6 @@ public:
     std::unique_ptr<Process> process;
 };
 
-// The header of each kind of answer, byte for byte: every line ends in CR LF.
-inline std::string okHeader(long long length, const std::string& type) {
-    return "HTTP/1.1 200 OK\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-           std::to_string(length) + "\r\nContent-Type: " + type + "\r\n\r\n";
-}
-
-inline std::string partialHeader(long long start, long long end, long long size, const std::string& type) {
-    return "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-           std::to_string(end - start) + "\r\nContent-Range: bytes " + std::to_string(start) + "-" +
-           std::to_string(end - 1) + "/" + std::to_string(size) + "\r\nContent-Type: " + type + "\r\n\r\n";
-}
-
-inline const std::string notFound = "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
-
-inline std::string unsatisfiable(long long size) {
-    return "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: close\r\nContent-Range: bytes */" +
-           std::to_string(size) + "\r\n\r\n";
-}
-
 // A suite of tests against the running webserver: one folder of files for the
 // whole suite, a fresh network for each test, and a folder for the client.
 class ServerSuite : public ::testing::Test {

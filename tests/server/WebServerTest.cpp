@@ -12,6 +12,8 @@ namespace {
 
 using nettest::RawClient;
 using nettest::Server;
+using nettest::badRequest;
+using nettest::headersTooLarge;
 using nettest::notFound;
 using nettest::okHeader;
 using nettest::partialHeader;
@@ -235,7 +237,7 @@ TEST_F(WebServerTest, MissingFoldersFifosAndEscapes) {
     }
     const Response bad = curl("/100%zz");
     EXPECT_EQ(bad.status, 400);
-    EXPECT_EQ(bad.headers, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(bad.headers, badRequest);
     EXPECT_EQ(server->consoleLine(), "error: bad request for \"100%zz\"");
 }
 
@@ -339,17 +341,14 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
         EXPECT_EQ(server->consoleLine(), "\"f4096.png\" (10-19/4096) image/png");
     }
     // Over-long request line, header line and header count.
-    EXPECT_EQ(raw("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n"),
-              "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(raw("GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n"), badRequest);
     EXPECT_EQ(server->consoleLine(), "error: request line too long");
-    EXPECT_EQ(raw("GET / HTTP/1.1\r\nCookie: " + std::string(9000, 'c') + "\r\n\r\n"),
-              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(raw("GET / HTTP/1.1\r\nCookie: " + std::string(9000, 'c') + "\r\n\r\n"), headersTooLarge);
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     std::string many = "GET / HTTP/1.1\r\n";
     for (int i = 0; i < 101; ++i)
         many += "X-" + std::to_string(i) + ": y\r\n";
-    EXPECT_EQ(raw(many + "\r\n"),
-              "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(raw(many + "\r\n"), headersTooLarge);
     EXPECT_EQ(server->consoleLine(), "error: header fields too large");
     // A line that never ends: the answer still arrives whole while the
     // client keeps sending.
@@ -357,7 +356,7 @@ TEST_F(WebServerTest, RequestsInPiecesAndLongRequests) {
         RawClient c(80);
         c.send("GET /" + std::string(9000, 'b'));
         std::string answer = c.receiveAll(3000);
-        EXPECT_EQ(answer, "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(answer, badRequest);
         EXPECT_EQ(server->consoleLine(), "error: request line too long");
     }
 }
