@@ -551,15 +551,14 @@ TEST_F(DisplayWindow, RepeatsAreCountedInTheQueuedKeyDown) {
     drain();
     HWND hwnd = vrex::display::windowHandle();
     const ::Window frame = xWindow();
-    auto scan = [&](KeySym sym) { return unsigned(XKeysymToKeycode(probe.display, sym) - 8); };
     auto down = [&](KeySym sym, WPARAM vk, unsigned count, UINT message = WM_KEYDOWN) {
-        return KeyMessage{message, vk, count, scan(sym)};
+        return KeyMessage{message, vk, count, probe.scanCode(sym)};
     };
     auto up = [&](KeySym sym, WPARAM vk, UINT message = WM_KEYUP) {
-        return KeyMessage{message, vk, 1, scan(sym)};
+        return KeyMessage{message, vk, 1, probe.scanCode(sym)};
     };
     auto character = [&](KeySym sym, WPARAM c, unsigned count, UINT message = WM_CHAR) {
-        return KeyMessage{message, c, count, scan(sym)};
+        return KeyMessage{message, c, count, probe.scanCode(sym)};
     };
     const KeyMessage click{WM_LBUTTONDOWN, 0, 0, 0};
     const KeyMessage motion{WM_MOUSEMOVE, 0, 0, 0};
@@ -674,14 +673,13 @@ TEST_F(DisplayWindow, HeldKeyComesOutAsOneKeyDownAheadOfEscape) {
     ASSERT_FALSE(seen.empty());
     unsigned count = seen[0].count;
     EXPECT_GT(count, 1u);
-    auto scan = [&](KeySym sym) { return unsigned(XKeysymToKeycode(probe.display, sym) - 8); };
     EXPECT_EQ(seen, (std::vector<KeyMessage>{
-                        {WM_KEYDOWN, 'A', count, scan(XK_a)},
-                        {WM_CHAR, 'a', count, scan(XK_a)},
-                        {WM_KEYUP, 'A', 1, scan(XK_a)},
-                        {WM_KEYDOWN, VK_ESCAPE, 1, scan(XK_Escape)},
-                        {WM_CHAR, 27, 1, scan(XK_Escape)},
-                        {WM_KEYUP, VK_ESCAPE, 1, scan(XK_Escape)},
+                        {WM_KEYDOWN, 'A', count, probe.scanCode(XK_a)},
+                        {WM_CHAR, 'a', count, probe.scanCode(XK_a)},
+                        {WM_KEYUP, 'A', 1, probe.scanCode(XK_a)},
+                        {WM_KEYDOWN, VK_ESCAPE, 1, probe.scanCode(XK_Escape)},
+                        {WM_CHAR, 27, 1, probe.scanCode(XK_Escape)},
+                        {WM_KEYUP, VK_ESCAPE, 1, probe.scanCode(XK_Escape)},
                     }));
 }
 

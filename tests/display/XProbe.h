@@ -124,6 +124,9 @@ public:
         return false;
     }
 
+    // The scan code a window reads for sym: its X key code less 8.
+    unsigned scanCode(KeySym sym) { return unsigned(XKeysymToKeycode(display, sym) - 8); }
+
     void key(KeySym sym, bool press) {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), press, CurrentTime);
         XSync(display, False);
