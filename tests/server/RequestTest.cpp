@@ -189,11 +189,11 @@ TEST(RequestQuote, EscapesQuotesAmpersandsAndControlBytes) {
         {"\xe2\x81\xa7\"&", "\"?&\"&&\""},
         // Their printable neighbours stay: e acute, U+0100, U+200D, U+2010,
         // U+2011, U+2027, U+202F, U+2065, U+206A; U+061B, U+061D, U+0627.
-        {"\xd8\x9b\xd8\x9d\xd8\xa7", "\"\xd8\x9b\xd8\x9d\xd8\xa7\""},
         {"\xc3\xa9\xc4\x80\xe2\x80\x8d\xe2\x80\x90\xe2\x80\x91",
          "\"\xc3\xa9\xc4\x80\xe2\x80\x8d\xe2\x80\x90\xe2\x80\x91\""},
         {"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
          "\"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\""},
+        {"\xd8\x9b\xd8\x9d\xd8\xa7", "\"\xd8\x9b\xd8\x9d\xd8\xa7\""},
         // A sequence cut short: the lead byte stays, the rest counts alone.
         {"\xc2", "\"\xc2\""},
         {"\xe2\x80", "\"\xe2?\""},
